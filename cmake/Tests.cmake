@@ -1,0 +1,19 @@
+if (NOT QEL_BUILD_TESTS)
+    return()
+endif()
+
+enable_testing()
+find_package (GTest REQUIRED)
+include (GoogleTest)
+
+# Unit and engine-level tests: every tests/unit/*.cpp, linked against the core library.
+file (GLOB QEL_UNIT_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/*.cpp")
+add_executable (qel_unit_tests ${QEL_UNIT_TEST_SOURCES} tests/support/TestMain.cpp)
+qel_link_core (qel_unit_tests)
+target_include_directories (qel_unit_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+target_link_libraries (qel_unit_tests PRIVATE GTest::gtest)
+gtest_discover_tests (qel_unit_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+
+# Host-level tests of the built deliverables, sanitizer runs and fuzz targets.
+include (tests/host/HostTests.cmake OPTIONAL)
+include (cmake/Fuzz.cmake OPTIONAL)

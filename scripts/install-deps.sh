@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build and the tests need (Debian bookworm, as root).
+set -euo pipefail
+export DEBIAN_FRONTEND=noninteractive
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends \
+    build-essential cmake ninja-build pkg-config git python3 \
+    juce-modules-source fst-dev \
+    libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev \
+    libxcursor-dev libxcomposite-dev libasound2-dev libpng-dev libjpeg-dev zlib1g-dev \
+    fonts-roboto-unhinted fonts-dseg \
+    libgtest-dev libbenchmark-dev \
+    clang-14 libclang-rt-14-dev \
+    xvfb xauth
