@@ -3,6 +3,8 @@
 # (for example --benchmark_filter=Processor or --benchmark_repetitions=5).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_BUILD_BENCHMARKS=ON -DQEL_BUILD_TESTS=OFF
-cmake --build build-bench -j"$(nproc)" --target qel_benchmarks
-./build-bench/qel_benchmarks --benchmark_counters_tabular=true "$@"
+# A build folder of its own by default, so a Debug build folder is never switched to Release.
+build_dir="${QEL_BENCH_BUILD_DIR:-build-bench}"
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_BUILD_BENCHMARKS=ON
+cmake --build "$build_dir" -j"$(nproc)" --target qel_benchmarks
+"$build_dir/qel_benchmarks" --benchmark_counters_tabular=true "$@"
