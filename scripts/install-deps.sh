@@ -13,4 +13,4 @@ $SUDO apt-get install -y --no-install-recommends \
     fonts-roboto-unhinted fonts-dseg python3-fonttools \
     libgtest-dev libbenchmark-dev \
     clang-14 libclang-rt-14-dev \
-    xvfb xauth
+    xvfb xauth valgrind

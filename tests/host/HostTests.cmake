@@ -1,0 +1,57 @@
+# Host-level tests: load the BUILT deliverables the way hosts do and check what each plug-in
+# interface layer publishes. Included by cmake/Tests.cmake (GoogleTest is already found there).
+
+option (QEL_BUILD_SANITIZER_TESTS "Also run memory checks of the hosted deliverables (valgrind)" OFF)
+
+set (QEL_HOST_TEST_DIR "${CMAKE_CURRENT_LIST_DIR}")
+
+# --- VST3, through JUCE's own VST3 hosting --------------------------------------------------
+# A host of its own: it compiles JUCE's modules separately with VST3 hosting switched on and does
+# not link the core, so it sees the plug-in only through the bundle.
+juce_add_console_app (qel_vst3_host_tests PRODUCT_NAME "qel_vst3_host_tests")
+target_sources (qel_vst3_host_tests PRIVATE
+    "${QEL_HOST_TEST_DIR}/Vst3HostTest.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp")
+target_include_directories (qel_vst3_host_tests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
+target_compile_definitions (qel_vst3_host_tests PRIVATE
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    # The bundle folder QEL-Vesk-X.vst3 holds Contents/x86_64-linux/QEL-Vesk-X.so.
+    "QEL_VST3_BUNDLE=\"$<TARGET_GENEX_EVAL:QelVeskX_VST3,$<TARGET_PROPERTY:QelVeskX_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>\"")
+target_link_libraries (qel_vst3_host_tests PRIVATE
+    juce::juce_audio_processors
+    juce::juce_recommended_config_flags
+    juce::juce_recommended_warning_flags
+    GTest::gtest)
+add_dependencies (qel_vst3_host_tests QelVeskX_VST3)
+gtest_discover_tests (qel_vst3_host_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+
+# --- VST2, through a raw host of our own over fst's headers ----------------------------------
+# Not through JUCE's VST2 hosting: with fst's flexible speaker array it sizes speaker
+# arrangements wrongly and overflows the heap, which would hide the plug-in's own behaviour.
+add_executable (qel_vst2_host_tests
+    "${QEL_HOST_TEST_DIR}/Vst2Host.cpp"
+    "${QEL_HOST_TEST_DIR}/Vst2HostTest.cpp")
+target_include_directories (qel_vst2_host_tests PRIVATE "${QEL_HOST_TEST_DIR}")
+target_compile_definitions (qel_vst2_host_tests PRIVATE "QEL_VST2_LIBRARY=\"$<TARGET_FILE:QelVeskX_VST>\"")
+# fst marks the opcodes and speaker types it has not documented as deprecated (and #warns about
+# a few origins); the plug-in is built against the same names, so they are the right ones here.
+target_compile_options (qel_vst2_host_tests PRIVATE -Wall -Wextra -Wno-deprecated-declarations -Wno-cpp)
+target_link_libraries (qel_vst2_host_tests PRIVATE GTest::gtest GTest::gtest_main ${CMAKE_DL_LIBS})
+add_dependencies (qel_vst2_host_tests QelVeskX_VST)
+gtest_discover_tests (qel_vst2_host_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+
+# --- Memory cleanliness of the VST2 build under a host ---------------------------------------
+# The whole raw-host suite once under valgrind, on the normal Release library: hosts hand over
+# speaker arrangements, chunks and buffers of their own, and the plug-in must neither read nor
+# write past them. valgrind needs no second (sanitizer) build of JUCE. No suppressions: the
+# plug-in's VST2 build, JUCE included, runs without a single report.
+if (QEL_BUILD_SANITIZER_TESTS)
+    find_program (QEL_VALGRIND valgrind REQUIRED)
+    add_test (NAME Vst2HostMemory.PluginStaysMemoryCleanUnderValgrind
+              COMMAND "${QEL_VALGRIND}" --error-exitcode=1 --leak-check=no
+                      $<TARGET_FILE:qel_vst2_host_tests>)
+    set_tests_properties (Vst2HostMemory.PluginStaysMemoryCleanUnderValgrind PROPERTIES TIMEOUT 900)
+endif()

@@ -1,0 +1,291 @@
+#include "HostedParameters.h"
+#include "Vst2Host.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+    // Points HOME at a fresh empty folder while a test runs: the plug-in keeps its settings file
+    // and preset folder below HOME. The same as tests/support/TempHome.h, without JUCE, which
+    // this host must not link.
+    class ScratchHome
+    {
+    public:
+        ScratchHome()
+        {
+            if (const char* previous = std::getenv ("HOME"))
+                oldHome = previous;
+            char pattern[] = "/tmp/qel-vst2-home-XXXXXX";
+            if (::mkdtemp (pattern) != nullptr)
+                folder = pattern;
+            ::setenv ("HOME", folder.c_str(), 1);
+        }
+
+        ~ScratchHome()
+        {
+            if (oldHome.empty())
+                ::unsetenv ("HOME");
+            else
+                ::setenv ("HOME", oldHome.c_str(), 1);
+            std::error_code ignored;
+            std::filesystem::remove_all (folder, ignored);
+        }
+
+    private:
+        std::string folder, oldHome;
+    };
+
+    using Channels = std::vector<std::vector<float>>;
+
+    // Distinct sines per channel, so that a channel copied from the wrong place shows.
+    Channels makeInput (int numChannels, int block)
+    {
+        Channels channels (static_cast<size_t> (numChannels), std::vector<float> (Vst2Host::blockSize));
+        for (int c = 0; c < numChannels; ++c)
+            for (int i = 0; i < Vst2Host::blockSize; ++i)
+            {
+                const auto t = static_cast<double> (block * Vst2Host::blockSize + i) / Vst2Host::sampleRate;
+                channels[(size_t) c][(size_t) i] = static_cast<float> (0.5 * std::sin (2.0 * M_PI * (220.0 * (c + 1)) * t));
+            }
+        return channels;
+    }
+
+    bool allFinite (const Channels& channels)
+    {
+        for (auto& channel : channels)
+            for (auto sample : channel)
+                if (! std::isfinite (sample))
+                    return false;
+        return true;
+    }
+
+    float peak (const std::vector<float>& channel)
+    {
+        float result = 0.0f;
+        for (auto sample : channel)
+            result = std::max (result, std::abs (sample));
+        return result;
+    }
+
+    struct Vst2HostTest : ::testing::Test
+    {
+        void SetUp() override { ASSERT_TRUE (plugin.isLoaded()) << "the VST2 build did not load"; }
+
+        ScratchHome home;
+        Vst2Host::Instance plugin;
+    };
+}
+
+TEST_F (Vst2HostTest, IdentifiesAsQelVeskXFromQelWenzorra)
+{
+    auto& effect = plugin.aeffect();
+    EXPECT_EQ (effect.magic, kEffectMagic);
+    EXPECT_EQ (effect.uniqueID, CCONST ('v', 'e', 'k', 'X'));
+    EXPECT_EQ (plugin.getText (effGetEffectName), "QEL Vesk X");
+    EXPECT_EQ (plugin.getText (effGetProductString), "QEL Vesk X");
+    EXPECT_EQ (plugin.getText (effGetVendorString), "QEL-Wenzorra");
+    EXPECT_EQ (plugin.dispatch (effGetPlugCategory), kPlugCategEffect);
+    EXPECT_NE (effect.flags & effFlagsCanReplacing, 0);
+    EXPECT_NE (effect.flags & effFlagsProgramChunks, 0);
+    EXPECT_EQ (effect.flags & effFlagsIsSynth, 0);
+    // VST2 cannot disable a bus, so the sidechain is always there: main and sidechain in stereo.
+    EXPECT_EQ (effect.numInputs, 4);
+    EXPECT_EQ (effect.numOutputs, 2);
+}
+
+TEST_F (Vst2HostTest, ExposesThe32ParametersInLayoutOrderWithNamesAndDefaultTexts)
+{
+    ASSERT_EQ (plugin.aeffect().numParams, HostedParameters::count);
+
+    for (int i = 0; i < HostedParameters::count; ++i)
+    {
+        const auto& row = HostedParameters::layout[i];
+        SCOPED_TRACE (row.id);
+        EXPECT_EQ (plugin.getText (effGetParamName, i), row.name);
+        EXPECT_FLOAT_EQ (plugin.getParameter (i), row.defaultNormalised);
+        if (row.defaultText != nullptr)
+        {
+            EXPECT_EQ (plugin.getText (effGetParamDisplay, i), row.defaultText);
+        }
+        EXPECT_EQ (plugin.dispatch (effCanBeAutomated, i), 1);
+    }
+}
+
+TEST_F (Vst2HostTest, ParameterSetByTheHostReadsBackWithTheTextOfItsRealValue)
+{
+    for (int i = 0; i < HostedParameters::count; ++i)
+    {
+        const auto& row = HostedParameters::layout[i];
+        SCOPED_TRACE (row.id);
+        plugin.setParameter (i, 0.25f);
+        EXPECT_FLOAT_EQ (plugin.getParameter (i), 0.25f);
+
+        if (row.defaultText != nullptr)
+        {
+            char expected[32];
+            std::snprintf (expected, sizeof (expected), "%.7f", 0.25 * row.maximum);
+            EXPECT_EQ (plugin.getText (effGetParamDisplay, i), expected);
+        }
+    }
+}
+
+TEST_F (Vst2HostTest, AnswersOneProgramNamedDefault)
+{
+    EXPECT_EQ (plugin.aeffect().numPrograms, 1);
+    EXPECT_EQ (plugin.dispatch (effGetProgram), 0);
+
+    char name[256] = {};
+    EXPECT_EQ (plugin.dispatch (effGetProgramNameIndexed, 0, 0, name), 1);
+    EXPECT_STREQ (name, "default");
+    EXPECT_EQ (plugin.dispatch (effGetProgramNameIndexed, 1, 0, name), 0);
+}
+
+TEST_F (Vst2HostTest, ReportsTheLargestTailForItsInfiniteTail)
+{
+    EXPECT_EQ (plugin.dispatch (effGetTailSize), INT_MAX);
+}
+
+TEST_F (Vst2HostTest, ProcessReplacingGivesFiniteOutputOnEveryChannel)
+{
+    plugin.resume();
+
+    float loudest[2] = {};
+    for (int block = 0; block < 8; ++block)
+    {
+        auto inputs = makeInput (plugin.aeffect().numInputs, block);
+        Channels outputs (2, std::vector<float> (Vst2Host::blockSize, NAN));
+        ASSERT_TRUE (plugin.process (inputs, outputs));
+
+        ASSERT_TRUE (allFinite (outputs)) << "block " << block;
+        for (int c = 0; c < 2; ++c)
+            loudest[c] = std::max (loudest[c], peak (outputs[(size_t) c]));
+    }
+
+    // At the default settings the dry signal is half up: neither side may stay silent.
+    EXPECT_GT (loudest[0], 0.01f);
+    EXPECT_GT (loudest[1], 0.01f);
+}
+
+TEST_F (Vst2HostTest, ChunkRestoredInASecondInstanceGivesTheSameChunkAndValues)
+{
+    const float changed[] = { 0.1f, 0.9f, 0.3f };
+    for (int i = 0; i < HostedParameters::count; ++i)
+        plugin.setParameter (i, changed[i % 3]);
+
+    const auto chunk = plugin.getChunk();
+    ASSERT_FALSE (chunk.empty());
+
+    Vst2Host::Instance second;
+    ASSERT_TRUE (second.isLoaded());
+    second.setChunk (chunk);
+
+    EXPECT_EQ (second.getChunk(), chunk);
+    for (int i = 0; i < HostedParameters::count; ++i)
+        EXPECT_FLOAT_EQ (second.getParameter (i), plugin.getParameter (i)) << HostedParameters::layout[i].id;
+}
+
+TEST_F (Vst2HostTest, DamagedChunkLeavesEveryParameterAlone)
+{
+    auto valid = plugin.getChunk();
+    ASSERT_GT (valid.size(), 16u);
+
+    std::vector<std::vector<char>> damaged;
+    damaged.push_back ({ 'x' });
+    damaged.emplace_back (valid.begin(), valid.begin() + static_cast<long> (valid.size() / 2));
+    auto flipped = valid;
+    for (size_t i = 8; i < flipped.size(); i += 3)
+        flipped[i] = static_cast<char> (flipped[i] ^ 0x5a);
+    damaged.push_back (flipped);
+    damaged.emplace_back (4096, '\xff');
+
+    for (size_t k = 0; k < damaged.size(); ++k)
+    {
+        SCOPED_TRACE ("damaged chunk " + std::to_string (k));
+        plugin.setChunk (damaged[k]);
+        for (int i = 0; i < HostedParameters::count; ++i)
+            EXPECT_FLOAT_EQ (plugin.getParameter (i), HostedParameters::layout[i].defaultNormalised)
+                << HostedParameters::layout[i].id;
+    }
+}
+
+//==============================================================================
+namespace
+{
+    struct ArrangementCase
+    {
+        const char* name;
+        int inputType;
+        std::vector<int> inputSpeakers;
+        int outputType;
+        std::vector<int> outputSpeakers;
+        bool accepted;
+    };
+
+    const std::vector<int> mono { kSpeakerM };
+    const std::vector<int> stereo { kSpeakerL, kSpeakerR };
+    const std::vector<int> surround51 { kSpeakerL, kSpeakerR, kSpeakerC, kSpeakerLfe, kSpeakerLs, kSpeakerRs };
+
+    const ArrangementCase arrangementCases[] = {
+        { "StereoInStereoOut", kSpeakerArrStereo, stereo, kSpeakerArrStereo, stereo, true },
+        { "MonoInStereoOut", kSpeakerArrMono, mono, kSpeakerArrStereo, stereo, true },
+        { "MonoInMonoOut", kSpeakerArrMono, mono, kSpeakerArrMono, mono, true },
+        { "SurroundInRefused", kSpeakerArr51, surround51, kSpeakerArrStereo, stereo, false },
+        { "SurroundOutRefused", kSpeakerArrStereo, stereo, kSpeakerArr51, surround51, false },
+    };
+
+    void PrintTo (const ArrangementCase& arrangement, std::ostream* os) { *os << arrangement.name; }
+
+    struct Vst2SpeakerArrangement : Vst2HostTest, ::testing::WithParamInterface<ArrangementCase> {};
+}
+
+// The host hands over its own arrangement structs, sized to their channels: the plug-in must
+// read no further, answer as the bus rules say, and process with whichever layout it then holds
+// (a refused arrangement leaves stereo in place). The host keeps passing as many channels as
+// the AEffect announces; only the plug-in's own output channels are written.
+TEST_P (Vst2SpeakerArrangement, IsAnsweredByTheBusRulesAndProcessedWithTheResultingLayout)
+{
+    const auto& param = GetParam();
+    const Vst2Host::SpeakerArrangement input (param.inputType, param.inputSpeakers);
+    const Vst2Host::SpeakerArrangement output (param.outputType, param.outputSpeakers);
+
+    EXPECT_EQ (plugin.setSpeakerArrangement (input, output), param.accepted);
+
+    const auto numMainIn = param.accepted ? param.inputSpeakers.size() : 2u;
+    const auto numOut = param.accepted ? param.outputSpeakers.size() : 2u;
+
+    plugin.resume();
+    float loudest = 0.0f;
+    for (int block = 0; block < 4; ++block)
+    {
+        auto inputs = makeInput (plugin.aeffect().numInputs, block);
+        Channels outputs (static_cast<size_t> (plugin.aeffect().numOutputs), std::vector<float> (Vst2Host::blockSize, NAN));
+        ASSERT_TRUE (plugin.process (inputs, outputs));
+
+        outputs.resize (numOut);
+        ASSERT_TRUE (allFinite (outputs)) << "block " << block;
+        loudest = std::max (loudest, peak (outputs[0]));
+
+        // A mono input feeds both sides: every output channel carries the processed signal,
+        // never the sidechain that follows the main input in the plug-in's buffer.
+        if (numMainIn == 1)
+        {
+            for (size_t c = 1; c < numOut; ++c)
+                EXPECT_EQ (outputs[c], outputs[0]) << "output channel " << c << ", block " << block;
+        }
+    }
+    EXPECT_GT (loudest, 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Vst2Host,
+                          Vst2SpeakerArrangement,
+                          ::testing::ValuesIn (arrangementCases),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
