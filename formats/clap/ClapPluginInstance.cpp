@@ -236,9 +236,12 @@ bool ClapPluginInstance::init()
         hostGui = static_cast<const clap_host_gui_t*> (host->get_extension (host, CLAP_EXT_GUI));
     }
 
-    loopClient.host = host;
-    messageLoop->join (loopClient);
-    joinedLoop = true;
+    if (! joinedLoop)
+    {
+        loopClient.host = host;
+        messageLoop->join (loopClient);
+        joinedLoop = true;
+    }
 
     messageLoop->callOnMessageThread ([this] { createProcessor(); });
     return processor != nullptr;
@@ -444,9 +447,11 @@ void ClapPluginInstance::processSlice (const clap_process_t& block, uint32_t sta
         return data != nullptr ? data + start : nullptr;
     };
 
-    const auto* mainIn = block.audio_inputs_count > 0 ? &block.audio_inputs[0] : nullptr;
-    const auto* sideIn = block.audio_inputs_count > 1 ? &block.audio_inputs[1] : nullptr;
-    const auto* mainOut = block.audio_outputs_count > 0 ? &block.audio_outputs[0] : nullptr;
+    const auto numInputs = block.audio_inputs != nullptr ? block.audio_inputs_count : 0u;
+    const auto numOutputs = block.audio_outputs != nullptr ? block.audio_outputs_count : 0u;
+    const auto* mainIn = numInputs > 0 ? &block.audio_inputs[0] : nullptr;
+    const auto* sideIn = numInputs > 1 ? &block.audio_inputs[1] : nullptr;
+    const auto* mainOut = numOutputs > 0 ? &block.audio_outputs[0] : nullptr;
 
     float* outputs[2] = { channelOf (mainOut, 0), nullptr };
     outputs[1] = mainOut != nullptr && mainOut->channel_count >= 2 ? channelOf (mainOut, 1) : nullptr;
@@ -617,7 +622,8 @@ bool ClapPluginInstance::parameterValueToText (clap_id id, double value, char* b
     if (slot == nullptr || buffer == nullptr || capacity == 0 || ! std::isfinite (value))
         return false;
 
-    const auto text = slot->parameter->getText (slot->toNormalised (value), static_cast<int> (capacity) - 1);
+    const auto maximumLength = static_cast<int> (std::min<uint32_t> (capacity, 4096u)) - 1;
+    const auto text = slot->parameter->getText (slot->toNormalised (value), maximumLength);
     copyText (text, buffer, capacity);
     return true;
 }

@@ -7,6 +7,30 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+// Every allocation in this test binary is counted while `countAllocations` is set, so that a
+// test can prove that a stretch of audio-thread work allocates nothing.
+namespace
+{
+    std::atomic<bool> countAllocations { false };
+    std::atomic<int> allocationCount { 0 };
+}
+
+void* operator new (std::size_t size)
+{
+    if (countAllocations.load (std::memory_order_relaxed))
+        allocationCount.fetch_add (1, std::memory_order_relaxed);
+    if (auto* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+
 namespace
 {
     struct ClapLayer : ::testing::Test
@@ -147,6 +171,66 @@ TEST_F (ClapLayer, AChangeWithoutGestureIsWrappedInOneAndAGestureSpanningBlocksS
     EXPECT_EQ (summary (second),
                (std::vector<std::pair<uint16_t, clap_id>> { { CLAP_EVENT_PARAM_VALUE, wet },
                                                             { CLAP_EVENT_PARAM_GESTURE_END, wet } }));
+
+    plugin->stop_processing (plugin);
+    plugin->deactivate (plugin);
+}
+
+TEST_F (ClapLayer, ProcessingWithParameterMidiAndTransportEventsAllocatesNothing)
+{
+    constexpr uint32_t frames = 128;
+    ASSERT_TRUE (plugin->activate (plugin, 48000.0, 1, frames));
+    ASSERT_TRUE (plugin->start_processing (plugin));
+
+    std::vector<float> left (frames, 0.1f), right (frames, -0.1f), sideL (frames, 0.0f), sideR (frames, 0.0f);
+    std::vector<float> outL (frames), outR (frames);
+    float* main[] = { left.data(), right.data() };
+    float* side[] = { sideL.data(), sideR.data() };
+    float* separate[] = { outL.data(), outR.data() };
+    clap_audio_buffer_t inputs[] = { { main, nullptr, 2, 0, 0 }, { side, nullptr, 2, 0, 0 } };
+    clap_audio_buffer_t inPlace[] = { { main, nullptr, 2, 0, 0 } };
+    clap_audio_buffer_t outOfPlace[] = { { separate, nullptr, 2, 0, 0 } };
+
+    clap_test::InputEvents in;
+    for (uint32_t t : { 0u, 5u, 64u, frames - 1 })
+    {
+        in.addParameterValue (idOf (static_cast<int> (t % 30)), 0.3, t);
+        in.addMidi (0xb0, 74, static_cast<uint8_t> (t % 128), t);
+    }
+
+    clap_event_transport_t transport {};
+    transport.header = { sizeof (transport), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT, 0 };
+    transport.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_IS_PLAYING;
+    transport.tempo = 140.0;
+    transport.song_pos_beats = 3 * CLAP_BEATTIME_FACTOR;
+
+    clap_test::OutputEvents out;
+    out.events.reserve (256);
+
+    clap_process_t p {};
+    p.frames_count = frames;
+    p.transport = &transport;
+    p.audio_inputs = inputs;
+    p.audio_inputs_count = 2;
+    p.audio_outputs_count = 1;
+    p.in_events = &in.list;
+    p.out_events = &out.list;
+
+    // One block first: whatever the framework sets up lazily on its first call is not counted.
+    p.audio_outputs = inPlace;
+    ASSERT_EQ (plugin->process (plugin, &p), CLAP_PROCESS_CONTINUE);
+
+    allocationCount = 0;
+    countAllocations = true;
+    for (int block = 0; block < 20; ++block)
+    {
+        p.audio_outputs = block % 2 == 0 ? inPlace : outOfPlace;
+        p.transport = block % 3 == 0 ? nullptr : &transport;
+        plugin->process (plugin, &p);
+    }
+    countAllocations = false;
+
+    EXPECT_EQ (allocationCount.load(), 0);
 
     plugin->stop_processing (plugin);
     plugin->deactivate (plugin);
