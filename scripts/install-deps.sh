@@ -10,7 +10,7 @@ $SUDO apt-get install -y --no-install-recommends \
     juce-modules-source fst-dev \
     libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev \
     libxcursor-dev libxcomposite-dev libasound2-dev libpng-dev libjpeg-dev zlib1g-dev \
-    fonts-roboto-unhinted fonts-dseg \
+    fonts-roboto-unhinted fonts-dseg python3-fonttools \
     libgtest-dev libbenchmark-dev \
     clang-14 libclang-rt-14-dev \
     xvfb xauth

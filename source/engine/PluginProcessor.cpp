@@ -1,5 +1,8 @@
 #include "PluginProcessor.h"
 
+#include "FactoryBank.h"
+#include "PresetFolderSearch.h"
+
 #include <cmath>
 #include <limits>
 
@@ -32,7 +35,8 @@ QelAudioProcessor::QelAudioProcessor()
                                 .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false))
 {
     params = std::make_unique<Params> (*this);
-    properties = std::make_unique<QelProperties>();
+    const auto factoryBank = getFactoryBank();
+    properties = std::make_unique<QelProperties> ("QEL-Vesk-X", "qelvesk", factoryBank.data, factoryBank.size);
     midiProcessor = std::make_unique<QelMidiProcessorBase> (params.get());
     channelPointers = std::make_unique<ChannelPointers>();
     channelPointers->owner = this;
@@ -52,6 +56,18 @@ QelAudioProcessor::QelAudioProcessor()
     programName = "Default";
     midiLearnActive = false;
     clearDelayRequested = false;
+
+    loadStartupPreset();
+}
+
+// A file named exactly default.<extension> anywhere below the preset folder becomes the first
+// program. The match is case-sensitive on purpose: the factory bank's "Default" preset is not it.
+void QelAudioProcessor::loadStartupPreset()
+{
+    const juce::File presetFolder (properties->getDefaultPresetDirectory());
+    const auto startupPreset = findFirstFileNamed (presetFolder, "default." + properties->presetFileExtension);
+    if (startupPreset.existsAsFile())
+        loadPreset (startupPreset);
 }
 
 QelAudioProcessor::~QelAudioProcessor()

@@ -99,6 +99,7 @@ public:
     static constexpr float minimumSampleRate = 8.0f;
 
 private:
+    void loadStartupPreset();
     void updateTempoAndLfoPhase();
     void findChannels (juce::AudioBuffer<float>& buffer, int& mainChannels);
 

@@ -2,19 +2,97 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-// Placeholder settings object; the settings and preset-folder code replaces it.
+// The user's settings file and the preset folder.
+//
+// One settings file per user (~/.wenzorra/QEL-Vesk-X.xml on Linux), shared by every instance and
+// every deliverable. Each instance keeps its own copy in memory and rewrites the whole file right
+// after each change it makes, so the last instance to save wins.
+//
+// Threading: built on the thread that creates the processor, used on the message thread
+// afterwards; never touched by the audio thread. JUCE's properties file guards its values with its
+// own lock, which the saving operations hold while they write.
 class QelPropertiesBase
 {
 public:
-    virtual ~QelPropertiesBase() = default;
-    virtual juce::String getDefaultPresetDirectory()
-    {
-        return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-            .getChildFile (".wenzorra").getChildFile ("QEL-Vesk-X").getFullPathName();
-    }
-    juce::String presetFileExtension { "qelvesk" };
+    // The bank is a "programs" document of preset elements (may be null). Only its pointer is
+    // kept; the bytes must outlive this object.
+    QelPropertiesBase (const juce::String& applicationNameToUse,
+                       const juce::String& presetFileExtensionToUse,
+                       const void* factoryBankDataToUse,
+                       int factoryBankSizeToUse);
+    virtual ~QelPropertiesBase();
+
+    // The preset folder, always with a trailing separator; evaluated anew on every call (see
+    // findPresetDirectory). May create the folder below the settings folder.
+    virtual juce::String getDefaultPresetDirectory();
+
+    // Unpacks the factory bank into the preset folder while that folder holds no sub-folder yet.
+    // Existing files are never overwritten. Called once, at the end of construction.
+    virtual void createFactoryPresets();
+
+    // Stores a value and writes the settings file at once if anything changed.
+    virtual void setProperty (juce::String key, juce::String value);
+    virtual juce::String getProperty (juce::String key, juce::String defaultValue);
+
+    // Stores the editor scale, limited to 0.1 .. 6, and writes the file at once. A value that is
+    // not a number is ignored.
+    void setScale (float newScale);
+
+    // The stored editor scale limited to 0.1 .. 6, or defaultScale when the key is absent. A stored
+    // text such as "nan" or "inf" counts as absent, so it never reaches window sizes.
+    float getScale();
+
+    // A file of the same folder that does not exist yet: the file itself, else the first free one
+    // of Name_000.ext .. Name_999.ext. When all of them exist the answer is juce::File(): callers
+    // must then refuse, never write to what they get back without checking.
+    static juce::File getUniqueFilename (const juce::File& file);
+
+    // base + "presets" + separator.
+    static juce::String addPresetSubFolder (const juce::String& base);
+
+    // The preset folder rule. The first that applies wins:
+    //   1. <libraryFolder>/<applicationName>/presets/ whenever something exists there (a portable
+    //      installation carries its presets beside the plug-in);
+    //   2. the user's folder from the setting "specialPresetsDirectory" when it begins with "~" or
+    //      "/", exists and is writable;
+    //   3. <settingsFolder>/<applicationName>/presets/, created with its parents.
+    // The answer always ends with a separator.
+    static juce::String findPresetDirectory (const juce::File& libraryFolder,
+                                             const juce::String& applicationName,
+                                             const juce::String& specialPresetsDirectory,
+                                             const juce::File& settingsFolder);
+
+    // The path a bank entry asks for, or juce::File() when it would land outside the preset
+    // folder (an absolute path, "~", or a ".." component). The bank is outside input.
+    static juce::File getFactoryPresetTarget (const juce::File& presetFolder, const juce::String& relativePath);
+
+    const juce::String scaleKey { "scale" };
+    const juce::String presetsDirectoryKey { "specialPresetsDirectory" };
+    juce::String applicationName;
+    juce::String presetFileExtension;
+    juce::PropertiesFile::Options options;
+    juce::ApplicationProperties appProperties;
+    const void* factoryBankData = nullptr;
+    int factoryBankSize = 0;
+    bool presetsFolderEmpty = false;
+    float defaultScale = 1.0f;
+
+    static constexpr float minimumScale = 0.1f;
+    static constexpr float maximumScale = 6.0f;
+
+private:
+    juce::PropertiesFile& settings();
+    void saveNow();
+    void repairPresetsDirectorySetting();
+    static bool hasSubFolder (const juce::File& folder);
+
+    JUCE_DECLARE_NON_COPYABLE (QelPropertiesBase)
 };
 
+// The settings object the processor owns.
 class QelProperties : public QelPropertiesBase
 {
+public:
+    using QelPropertiesBase::QelPropertiesBase;
+    ~QelProperties() override;
 };

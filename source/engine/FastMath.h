@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+// Cheap per-sample approximations shared by the delay models. The exact float operation order
+// matters: presets were voiced against these results, so keep every expression as written
+// (the build uses -ffp-contract=off so no multiply-add is fused).
+
+// Rational tanh approximation: v·r / (r·|v| + 12) with r = (|v| + 3)·|v| + 6.
+// Exact for small v to third order, tends to ±1 for large |v|.
+inline float rationalTanh (float v) noexcept
+{
+    const float a = std::abs (v);
+    const float r = (a + 3.0f) * a + 6.0f;
+    return v * r / (r * a + 12.0f);
+}
+
+// Fast power of two: builds the float's bit pattern from a rational fit of 2^frac.
+// fastPow2 (-1) is 0.50001144, fastPow2 (8) about 255.998.
+//
+// The exponent is clamped to the float range (-126 .. 128) and the bit pattern goes through a
+// 64-bit integer, then is capped at the largest finite float: an exponent of 128 or more gives
+// FLT_MAX instead of an infinity, a NaN or a sign-flipped denormal, and no conversion can
+// overflow. Inside -126 .. 128 the result is unchanged. A NaN exponent gives the smallest result.
+inline float fastPow2 (float z) noexcept
+{
+    float c = z > -126.0f ? z : -126.0f;
+    c = c < 128.0f ? c : 128.0f;
+    const float offset = z < 0.0f ? 1.0f : 0.0f;
+    const float f = c - static_cast<float> (static_cast<int> (c)) + offset;
+    const float scaled = (c + 121.274055f + 27.728024f / (4.8425255f - f) - 1.4901291f * f) * 8388608.0f;
+
+    auto bits = static_cast<std::int64_t> (scaled);
+    bits = bits < 0 ? 0 : bits;
+    bits = bits > 0x7f7fffff ? 0x7f7fffff : bits;
+
+    const auto pattern = static_cast<std::uint32_t> (bits);
+    float result;
+    std::memcpy (&result, &pattern, sizeof (result));
+    return result;
+}
+
+// Rounds to the nearest integer, ties to even, by the double-precision addition of 1.5·2^52
+// (no library call; relies on the default round-to-nearest mode). Valid for |x| < 2^51.
+inline float roundToEven (float x) noexcept
+{
+    constexpr double magic = 6755399441055744.0;
+    const double shifted = static_cast<double> (x) + magic;
+    return static_cast<float> (shifted - magic);
+}
+
+// Parabolic sine approximation for |x| <= pi, followed by a cubic-ish refinement; used by the
+// ladder low-pass to prewarp its cutoff as sinA (h) / sinA (h + pi/2).
+inline float parabolicSine (float x) noexcept
+{
+    const float y = 1.2732395f * x - 0.40528473f * x * std::abs (x);
+    const float y2 = y * y;
+    const float sign = x >= 0.0f ? 1.0f : -1.0f;
+    return 0.78444487f * y + y2 * sign * (0.20363937f + y2 * (0.015124941f - 0.0032225901f * y2));
+}

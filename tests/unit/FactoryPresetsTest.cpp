@@ -1,0 +1,428 @@
+#include "engine/PluginProcessor.h"
+#include "engine/PresetFolderSearch.h"
+#include "engine/QelProperties.h"
+#include "support/FactoryBankText.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <functional>
+#include <unistd.h>
+
+namespace
+{
+    juce::File presetFolderBelow (const TempHome& home)
+    {
+        return home.path().getChildFile (".wenzorra/QEL-Vesk-X/presets");
+    }
+
+    // A settings object built over the given bank text, as the processor builds its own.
+    struct BankInstaller
+    {
+        explicit BankInstaller (juce::String text) : bankText (std::move (text)) {}
+
+        std::unique_ptr<QelProperties> build() const
+        {
+            return std::make_unique<QelProperties> ("QEL-Vesk-X", "qelvesk", bankText.toRawUTF8(),
+                                                    static_cast<int> (bankText.getNumBytesAsUTF8()));
+        }
+
+        juce::String bankText;
+    };
+
+    std::unique_ptr<juce::XmlElement> parseBank()
+    {
+        return juce::parseXML (factoryBankTextForTests());
+    }
+
+    juce::StringArray filesBelow (const juce::File& folder)
+    {
+        juce::StringArray names;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
+            names.add (entry.getFile().getRelativePathFrom (folder));
+        names.sort (false);
+        return names;
+    }
+
+    juce::StringArray bankPaths()
+    {
+        juce::StringArray paths;
+        if (auto bank = parseBank())
+            for (auto* preset : bank->getChildIterator())
+                paths.add (preset->getStringAttribute ("path"));
+        paths.sort (false);
+        return paths;
+    }
+
+    const juce::StringArray& parameterIdsInLayoutOrder()
+    {
+        static const juce::StringArray ids {
+            "drive", "dryWet", "volume", "timeL", "timeR", "timeSync", "timeOffset", "timeLink",
+            "timeRate", "timeWidth", "timeDepth", "filterCutoff", "filterResonance", "filterHighPass",
+            "filterDepth", "feedbackL", "feedbackR", "feedbackLink", "optionFx", "optionPingPong",
+            "optionMidiLearn", "optionMidiClear", "bypass", "veskMode", "loFiBitDepth", "loFiSampleRate",
+            "lfophase", "lfosync", "duckingamount", "sidechainenabled", "lfowaveform", "tab"
+        };
+        return ids;
+    }
+}
+
+//==============================================================================
+TEST (FactoryBank, TextIsExactlyWhatTheFrameworkWritesForIt)
+{
+    const auto text = factoryBankTextForTests();
+    ASSERT_TRUE (text.isNotEmpty());
+    auto bank = juce::parseXML (text);
+    ASSERT_NE (bank, nullptr);
+    EXPECT_EQ (bank->toString(), text); // declaration, blank line, wrapping at 60, indents, CR LF
+
+    // Every value is written as the processor writes a float parameter value.
+    for (auto* preset : bank->getChildIterator())
+    {
+        for (int i = 0; i < preset->getNumAttributes(); ++i)
+        {
+            const auto name = preset->getAttributeName (i);
+            if (! parameterIdsInLayoutOrder().contains (name))
+                continue;
+            juce::XmlElement rewritten ("x");
+            rewritten.setAttribute ("v", static_cast<double> (static_cast<float> (preset->getAttributeValue (i).getDoubleValue())));
+            EXPECT_EQ (rewritten.getStringAttribute ("v"), preset->getAttributeValue (i)) << preset->getStringAttribute ("path");
+        }
+    }
+}
+
+TEST (FactoryBank, HasTheShippedShapeFoldersAndVersions)
+{
+    auto bank = parseBank();
+    ASSERT_NE (bank, nullptr);
+    EXPECT_EQ (bank->getTagName(), "programs");
+    EXPECT_EQ (bank->getNumAttributes(), 0);
+    ASSERT_EQ (bank->getNumChildElements(), 72);
+
+    std::map<juce::String, std::map<int, int>> versionsByFolder; // folder -> version -> presets
+    std::set<juce::String> paths;
+    int version5WithoutLoFi = 0;
+
+    for (auto* preset : bank->getChildIterator())
+    {
+        const auto path = preset->getStringAttribute ("path");
+        SCOPED_TRACE (path);
+        EXPECT_EQ (preset->getTagName(), "QEL-Vesk-X");
+        EXPECT_EQ (preset->getNumChildElements(), 0);
+        EXPECT_TRUE (paths.insert (path.toLowerCase()).second);
+        EXPECT_TRUE (path.endsWith (".qelvesk"));
+        EXPECT_FALSE (path.startsWith ("/"));
+        EXPECT_FALSE (path.contains (".."));
+
+        const auto file = juce::File ("/presets").getChildFile (path);
+        EXPECT_EQ (preset->getStringAttribute ("presetName"), file.getFileNameWithoutExtension());
+        const auto folder = path.containsChar ('/') ? path.upToLastOccurrenceOf ("/", false, false) : juce::String();
+        const auto version = preset->getIntAttribute ("version");
+        ++versionsByFolder[folder][version];
+
+        // Attribute order: version, presetName, the parameters in layout order, path.
+        juce::StringArray expectedNames { "version", "presetName" };
+        const bool hasLoFi = preset->hasAttribute ("loFiBitDepth");
+        for (const auto& id : parameterIdsInLayoutOrder())
+            if (hasLoFi || (id != "loFiBitDepth" && id != "loFiSampleRate"))
+                expectedNames.add (id);
+        expectedNames.add ("path");
+        juce::StringArray names;
+        for (int i = 0; i < preset->getNumAttributes(); ++i)
+            names.add (preset->getAttributeName (i));
+        EXPECT_EQ (names, expectedNames);
+
+        if (version == 4)
+        {
+            EXPECT_FALSE (hasLoFi);
+        }
+        else if (! hasLoFi)
+        {
+            ++version5WithoutLoFi;
+        }
+
+        for (const auto& id : parameterIdsInLayoutOrder())
+        {
+            if (! preset->hasAttribute (id))
+                continue;
+            const auto value = preset->getDoubleAttribute (id);
+            EXPECT_GE (value, 0.0) << id;
+            EXPECT_LE (value, 1.0) << id;
+        }
+    }
+
+    const std::map<juce::String, std::map<int, int>> expected {
+        { "QEL/Vesk 1", { { 5, 18 } } },
+        { "QEL/Delay", { { 5, 16 } } },
+        { "QEL/Lo-Fi", { { 4, 1 }, { 5, 10 } } },
+        { "QEL/Space FX", { { 5, 10 } } },
+        { "QEL/Delay Space", { { 4, 9 } } },
+        { "QEL/Modulation", { { 5, 4 } } },
+        { "QEL/Filter", { { 5, 3 } } },
+        { "", { { 4, 1 } } },
+    };
+    EXPECT_EQ (versionsByFolder, expected);
+    EXPECT_EQ (version5WithoutLoFi, 1);
+}
+
+TEST (FactoryBank, EmbeddedBankIsTheCommittedBankFile)
+{
+    const auto embedded = getFactoryBankXml();
+    if (embedded.isEmpty())
+        GTEST_SKIP() << "this build embeds no factory bank yet";
+    EXPECT_EQ (embedded, committedFactoryBankFile().loadFileAsString());
+}
+
+//==============================================================================
+namespace
+{
+    struct TriggerRow
+    {
+        const char* name;
+        std::function<void (const juce::File& presetFolder)> prepare;
+        bool installs;
+    };
+
+    const TriggerRow triggerRows[] = {
+        { "FreshHomeReceivesTheWholeBank", [] (const juce::File&) {}, true },
+        { "FolderWithOnlyFilesReceivesTheWholeBank",
+          [] (const juce::File& folder)
+          {
+              folder.createDirectory();
+              folder.getChildFile ("favorite.txt").replaceWithText ("QEL/Delay/Dub Siren Echo.qelvesk");
+              folder.getChildFile ("My Own.qelvesk").replaceWithText ("mine");
+          },
+          true },
+        { "FolderWithOneEmptySubFolderReceivesNothing",
+          [] (const juce::File& folder) { folder.getChildFile ("Mine").createDirectory(); }, false },
+        { "HiddenSubFolderCounts", [] (const juce::File& folder) { folder.getChildFile (".hidden").createDirectory(); }, false },
+        { "LinkToAFolderCounts",
+          [] (const juce::File& folder)
+          {
+              folder.createDirectory();
+              const auto elsewhere = folder.getParentDirectory().getChildFile ("elsewhere");
+              elsewhere.createDirectory();
+              ::symlink (elsewhere.getFullPathName().toRawUTF8(), folder.getChildFile ("linked").getFullPathName().toRawUTF8());
+          },
+          false },
+    };
+
+    struct InstallationTrigger : ::testing::TestWithParam<TriggerRow>
+    {
+    };
+}
+
+TEST_P (InstallationTrigger, InstallsOnlyIntoAFolderWithoutSubFolders)
+{
+    const auto& row = GetParam();
+    TempHome home;
+    const auto folder = presetFolderBelow (home);
+    row.prepare (folder);
+    const auto before = filesBelow (folder);
+
+    BankInstaller installer (factoryBankTextForTests());
+    auto properties = installer.build();
+    EXPECT_EQ (properties->presetsFolderEmpty, row.installs);
+
+    auto after = filesBelow (folder);
+    for (const auto& name : before)
+        after.removeString (name);
+
+    if (row.installs)
+    {
+        EXPECT_EQ (after, bankPaths());
+    }
+    else
+    {
+        EXPECT_TRUE (after.isEmpty()) << after.joinIntoString (", ");
+    }
+
+    if (before.contains ("My Own.qelvesk"))
+    {
+        EXPECT_EQ (folder.getChildFile ("My Own.qelvesk").loadFileAsString(), "mine");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, InstallationTrigger, ::testing::ValuesIn (triggerRows),
+                          [] (const auto& row) { return std::string (row.param.name); });
+
+TEST (FactoryInstallation, InstalledFilesAreThePresetElementsAsTheFrameworkWritesThem)
+{
+    TempHome home;
+    BankInstaller installer (factoryBankTextForTests());
+    auto properties = installer.build();
+
+    auto bank = parseBank();
+    ASSERT_NE (bank, nullptr);
+    for (auto* preset : bank->getChildIterator())
+    {
+        const auto file = presetFolderBelow (home).getChildFile (preset->getStringAttribute ("path"));
+        EXPECT_EQ (file.loadFileAsString(), preset->toString()) << file.getFullPathName();
+    }
+}
+
+TEST (FactoryInstallation, RemovedSubFoldersAreRestoredAndAnEditedFileIsLeftAlone)
+{
+    TempHome home;
+    const auto folder = presetFolderBelow (home);
+    BankInstaller installer (factoryBankTextForTests());
+    installer.build();
+
+    const auto kept = folder.getChildFile ("Default.qelvesk");
+    ASSERT_TRUE (kept.existsAsFile());
+    ASSERT_TRUE (kept.replaceWithText ("edited by the user"));
+    ASSERT_TRUE (folder.getChildFile ("QEL").deleteRecursively());
+
+    installer.build();
+
+    EXPECT_EQ (filesBelow (folder), bankPaths());
+    EXPECT_EQ (kept.loadFileAsString(), "edited by the user");
+}
+
+TEST (FactoryInstallation, HostileOrOddEntriesNeverWriteOutsideThePresetFolder)
+{
+    TempHome home;
+    const auto folder = presetFolderBelow (home);
+    const auto outside = home.path().getChildFile ("outside");
+    outside.createDirectory();
+
+    juce::XmlElement bank ("programs");
+    const auto addEntry = [&bank] (const char* path)
+    {
+        auto* preset = bank.createNewChildElement ("QEL-Vesk-X");
+        preset->setAttribute ("version", "5");
+        preset->setAttribute ("presetName", "Hostile");
+        if (path != nullptr)
+            preset->setAttribute ("path", path);
+    };
+    addEntry (outside.getChildFile ("absolute.qelvesk").getFullPathName().toRawUTF8());
+    addEntry ("../parent.qelvesk");
+    addEntry ("QEL/../../../sneaky.qelvesk");
+    addEntry ("~/tilde.qelvesk");
+    addEntry ("Good/Fine.qelvesk");
+    addEntry (nullptr);
+
+    BankInstaller installer (bank.toString());
+    installer.build();
+
+    EXPECT_EQ (filesBelow (folder), juce::StringArray ({ "Good/Fine.qelvesk", "Not Saved" }));
+    EXPECT_FALSE (outside.getChildFile ("absolute.qelvesk").exists());
+    EXPECT_FALSE (folder.getParentDirectory().getChildFile ("parent.qelvesk").exists());
+    EXPECT_FALSE (folder.getParentDirectory().getParentDirectory().getChildFile ("sneaky.qelvesk").exists());
+    EXPECT_FALSE (home.path().getChildFile ("tilde.qelvesk").exists());
+}
+
+TEST (FactoryInstallation, BankThatIsNotAProgramsDocumentInstallsNothing)
+{
+    const char* const banks[] = {
+        "<?xml version=\"1.0\"?><presets><QEL-Vesk-X path=\"A/a.qelvesk\"/></presets>",
+        "this is not xml at all",
+        "<programs><QEL-Vesk-X path=\"A/a.qelvesk\"",
+        "",
+    };
+    for (auto* text : banks)
+    {
+        SCOPED_TRACE (text);
+        TempHome home;
+        BankInstaller installer (text);
+        installer.build();
+        EXPECT_TRUE (filesBelow (presetFolderBelow (home)).isEmpty());
+    }
+
+    TempHome home;
+    BankInstaller installer ("<PROGRAMS><QEL-Vesk-X path=\"A/a.qelvesk\"/></PROGRAMS>");
+    installer.build();
+    EXPECT_EQ (filesBelow (presetFolderBelow (home)), juce::StringArray ({ "A/a.qelvesk" }));
+}
+
+TEST (FactoryInstallation, ProcessorInstallsTheEmbeddedBankOnFirstStart)
+{
+    if (getFactoryBankXml().isEmpty())
+        GTEST_SKIP() << "this build embeds no factory bank yet";
+    TempHome home;
+    QelAudioProcessor processor;
+    EXPECT_EQ (filesBelow (presetFolderBelow (home)), bankPaths());
+}
+
+//==============================================================================
+namespace
+{
+    struct StartupPreset : ::testing::Test
+    {
+        TempHome home;
+        juce::File folder = presetFolderBelow (home);
+
+        void SetUp() override { folder.getChildFile ("Mine").createDirectory(); }
+
+        static juce::File writePreset (const juce::File& file)
+        {
+            file.getParentDirectory().createDirectory();
+            juce::XmlElement preset ("QEL-Vesk-X");
+            preset.setAttribute ("version", "5");
+            preset.setAttribute ("presetName", "whatever");
+            preset.writeTo (file);
+            return file;
+        }
+
+        void link (const juce::File& target, const juce::File& linkFile)
+        {
+            linkFile.getParentDirectory().createDirectory();
+            ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), linkFile.getFullPathName().toRawUTF8()), 0);
+        }
+    };
+}
+
+TEST_F (StartupPreset, DefaultPresetInASubFolderBecomesTheFirstProgram)
+{
+    const auto file = writePreset (folder.getChildFile ("Mine/Deeper/default.qelvesk"));
+    QelAudioProcessor processor;
+    EXPECT_EQ (processor.getProgramFullPath(), file.getFullPathName());
+    EXPECT_EQ (processor.getProgramNameInternal(), "default");
+}
+
+TEST_F (StartupPreset, CapitalisedNameAndAFolderOfThatNameAreIgnored)
+{
+    writePreset (folder.getChildFile ("Default.qelvesk"));
+    writePreset (folder.getChildFile ("Mine/DEFAULT.qelvesk"));
+    folder.getChildFile ("Mine/default.qelvesk").createDirectory();
+    writePreset (folder.getChildFile ("Mine/default.qelvesk/inside.qelvesk"));
+
+    QelAudioProcessor processor;
+    EXPECT_EQ (processor.getProgramFullPath(), "");
+    EXPECT_EQ (processor.getProgramNameInternal(), "Default");
+}
+
+TEST_F (StartupPreset, SearchFollowsLinksToFoldersElsewhere)
+{
+    const auto elsewhere = home.path().getChildFile ("elsewhere");
+    const auto file = writePreset (elsewhere.getChildFile ("default.qelvesk"));
+    link (elsewhere, folder.getChildFile ("Mine/linked"));
+
+    EXPECT_EQ (findFirstFileNamed (folder, "default.qelvesk").getFileName(), "default.qelvesk");
+    QelAudioProcessor processor;
+    EXPECT_EQ (processor.getProgramNameInternal(), "default");
+}
+
+TEST_F (StartupPreset, LinkCyclesEndTheSearch)
+{
+    // Two links back to the top in every folder would make a naive walk branch forever.
+    link (folder, folder.getChildFile ("Mine/up"));
+    link (folder, folder.getChildFile ("Mine/up again"));
+    link (folder.getChildFile ("B"), folder.getChildFile ("A"));
+    link (folder.getChildFile ("A"), folder.getChildFile ("B"));
+    link (folder.getChildFile ("Mine"), folder.getChildFile ("Mine/self"));
+
+    EXPECT_EQ (findFirstFileNamed (folder, "default.qelvesk"), juce::File());
+    {
+        QelAudioProcessor processor;
+        EXPECT_EQ (processor.getProgramNameInternal(), "Default");
+    }
+
+    const auto file = writePreset (folder.getChildFile ("Mine/Last/default.qelvesk"));
+    const auto found = findFirstFileNamed (folder, "default.qelvesk");
+    EXPECT_EQ (found.getFileName(), "default.qelvesk");
+    EXPECT_TRUE (found.existsAsFile());
+    EXPECT_TRUE (found.hasIdenticalContentTo (file));
+}

@@ -1,0 +1,212 @@
+#include "engine/PluginProcessor.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+    using Set = juce::AudioChannelSet;
+
+    struct LayoutCase
+    {
+        const char* description;
+        juce::Array<Set> inputs;
+        juce::Array<Set> outputs;
+        bool accepted;
+    };
+
+    juce::AudioProcessor::BusesLayout makeLayout (const LayoutCase& c)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses = c.inputs;
+        layout.outputBuses = c.outputs;
+        return layout;
+    }
+
+    struct FakePlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override { return position; }
+        juce::Optional<PositionInfo> position;
+    };
+
+    struct ProcessorTest : ::testing::Test
+    {
+        TempHome home;
+        QelAudioProcessor processor;
+
+        void render (int channels, int samples = 64)
+        {
+            juce::AudioBuffer<float> buffer (channels, samples);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            processor.processBlock (buffer, midi);
+        }
+    };
+}
+
+TEST_F (ProcessorTest, AcceptsMonoStereoOrDisabledBusesAndRefusesTheRest)
+{
+    const LayoutCase cases[] = {
+        { "stereo in, stereo out", { Set::stereo(), Set::disabled() }, { Set::stereo() }, true },
+        { "mono in, stereo out", { Set::mono(), Set::disabled() }, { Set::stereo() }, true },
+        { "stereo in with stereo sidechain", { Set::stereo(), Set::stereo() }, { Set::stereo() }, true },
+        { "mono sidechain", { Set::stereo(), Set::mono() }, { Set::stereo() }, true },
+        { "only input disabled", { Set::disabled() }, { Set::stereo() }, true },
+        { "mono out", { Set::stereo() }, { Set::mono() }, true },
+        { "5.1 input", { Set::create5point1(), Set::disabled() }, { Set::stereo() }, false },
+        { "5.1 output", { Set::stereo() }, { Set::create5point1() }, false },
+        { "quadraphonic sidechain", { Set::stereo(), Set::quadraphonic() }, { Set::stereo() }, false },
+        { "no input bus", {}, { Set::stereo() }, false },
+        { "no output bus", { Set::stereo() }, {}, false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (processor.isBusesLayoutSupported (makeLayout (c)), c.accepted) << c.description;
+}
+
+TEST_F (ProcessorTest, AnswersTheHostsIdentityProgramAndTailQuestions)
+{
+    EXPECT_EQ (processor.getName(), "QEL Vesk X");
+    EXPECT_TRUE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_TRUE (std::isinf (processor.getTailLengthSeconds()));
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    for (int i : { 0, 1, 7, -1 })
+        EXPECT_EQ (processor.getProgramName (i), "default");
+
+    processor.setProgramNameInternal ("Tape Slap");
+    EXPECT_EQ (processor.getProgramNameInternal(), "Tape Slap");
+    EXPECT_EQ (processor.getProgramName (0), "default");
+    processor.setCurrentProgram (3);
+    processor.changeProgramName (0, "x");
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.getProgramNameInternal(), "Tape Slap");
+}
+
+TEST_F (ProcessorTest, BusesStartAsStereoInputDisabledSidechainAndStereoOutput)
+{
+    ASSERT_EQ (processor.getBusCount (true), 2);
+    ASSERT_EQ (processor.getBusCount (false), 1);
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor.getBus (true, 1)->getName(), "Sidechain");
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+    EXPECT_TRUE (processor.getBus (true, 0)->isEnabled());
+    EXPECT_FALSE (processor.getBus (true, 1)->isEnabled());
+    EXPECT_EQ (processor.getBus (true, 1)->getDefaultLayout(), Set::stereo());
+    EXPECT_EQ (processor.getProgramNameInternal(), "Default");
+}
+
+TEST_F (ProcessorTest, PreparesTheEngineOnlyForFiniteUsableSampleRates)
+{
+    struct RateCase
+    {
+        double hostRate;
+        float expectedEngineRate;
+    };
+    const RateCase cases[] = {
+        { 48000.0, 48000.0f },
+        { std::nan (""), 48000.0f },
+        { std::numeric_limits<double>::infinity(), 48000.0f },
+        { 0.0, 48000.0f },
+        { -44100.0, 48000.0f },
+        { 2.0, 48000.0f },
+        { 96000.0, 96000.0f },
+        { 44100.0, 44100.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        processor.setRateAndBufferSizeDetails (c.hostRate, 64);
+        render (2);
+        EXPECT_EQ (processor.delayEngine->sampleRate, c.expectedEngineRate) << c.hostRate;
+        EXPECT_EQ (processor.lastSampleRate, c.expectedEngineRate) << c.hostRate;
+    }
+}
+
+TEST_F (ProcessorTest, MonoInputFeedsEveryOutputChannel)
+{
+    auto layout = processor.getBusesLayout();
+    layout.inputBuses.getReference (0) = Set::mono();
+    ASSERT_TRUE (processor.setBusesLayout (layout));
+    processor.prepareToPlay (44100.0, 64);
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    for (int i = 0; i < 64; ++i)
+    {
+        buffer.setSample (0, i, std::sin (0.1f * (float) i));
+        buffer.setSample (1, i, 123.0f); // stale data in the second output channel
+    }
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ (buffer.getSample (1, i), buffer.getSample (0, i)) << i;
+}
+
+TEST_F (ProcessorTest, TempoComesFromThePlayHeadWith120AsFallback)
+{
+    FakePlayHead playHead;
+    processor.setPlayHead (&playHead);
+
+    juce::AudioPlayHead::PositionInfo info;
+    info.setBpm (90.0);
+    playHead.position = info;
+    render (2);
+    EXPECT_EQ (processor.delayEngine->bpm, 90.0f);
+
+    playHead.position = juce::AudioPlayHead::PositionInfo(); // position without tempo
+    render (2);
+    EXPECT_EQ (processor.delayEngine->bpm, 120.0f);
+
+    info.setBpm (75.0);
+    playHead.position = info;
+    render (2);
+    playHead.position = {}; // no position at all
+    render (2);
+    EXPECT_EQ (processor.delayEngine->bpm, 120.0f);
+
+    info.setBpm (75.0);
+    playHead.position = info;
+    render (2);
+    processor.setPlayHead (nullptr); // no play head keeps the last tempo
+    render (2);
+    EXPECT_EQ (processor.delayEngine->bpm, 75.0f);
+}
+
+TEST_F (ProcessorTest, SyncedLfoPhaseFollowsTheSongPositionAndStaysFiniteForAnyTempo)
+{
+    FakePlayHead playHead;
+    processor.setPlayHead (&playHead);
+    processor.params->getParameter ("lfosync")->setValueNotifyingHost (1.0f);
+    processor.delayEngine->lfoSyncOn = true;
+
+    juce::AudioPlayHead::PositionInfo info;
+    info.setIsPlaying (true);
+    info.setPpqPosition (6.0);
+    info.setBpm (120.0);
+    playHead.position = info;
+    juce::AudioBuffer<float> empty (2, 0);
+    juce::MidiBuffer midi;
+    processor.processBlock (empty, midi); // no samples: the phase is not advanced afterwards
+
+    // q = 1.5, f = 0.5: the phase is 0.5 * rate * 240 / 120, reduced only while above 1
+    const auto rate = processor.delayEngine->lfoRateHz.load();
+    auto expected = 0.5f * rate * 2.0f + processor.delayEngine->lfoPhaseOffset.load();
+    while (expected > 1.0f)
+        expected -= 1.0f;
+    EXPECT_FLOAT_EQ (processor.delayEngine->lfoL->phase, expected);
+
+    for (double tempo : { 0.0, -10.0, 1.0e-30, std::nan (""), std::numeric_limits<double>::infinity() })
+    {
+        info.setBpm (tempo);
+        playHead.position = info;
+        processor.processBlock (empty, midi);
+        const auto phase = processor.delayEngine->lfoL->phase;
+        EXPECT_TRUE (std::isfinite (phase)) << tempo;
+        EXPECT_LE (phase, 1.0f) << tempo;
+        EXPECT_GE (phase, 0.0f) << tempo;
+    }
+}
