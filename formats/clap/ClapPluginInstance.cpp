@@ -1,0 +1,1073 @@
+#include "ClapPluginInstance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+    // Blocks longer than this are processed in slices, so that a host announcing a huge maximum
+    // block size does not make us allocate for it.
+    constexpr uint32_t maximumSliceLength = 8192;
+
+    // A state block larger than this is not ours.
+    constexpr int64_t maximumStateSize = 64 * 1024 * 1024;
+
+    // Root element of the processor's state block.
+    const char* const stateElementName = "QEL-Vesk-X";
+
+    // Room for the MIDI of one block without allocating on the audio thread.
+    constexpr int midiBufferBytes = 64 * 1024;
+
+    constexpr size_t numScratchChannels = 4; // two for missing outputs, two for the sidechain
+    constexpr int numProcessChannels = 4;     // main left/right (in place), sidechain left/right
+
+    bool isCoreEvent (const clap_event_header_t& header) noexcept
+    {
+        return header.space_id == CLAP_CORE_EVENT_SPACE_ID;
+    }
+
+    bool isParameterValue (const clap_event_header_t& header) noexcept
+    {
+        return isCoreEvent (header) && header.type == CLAP_EVENT_PARAM_VALUE
+            && header.size >= sizeof (clap_event_param_value_t);
+    }
+
+    void copyText (const juce::String& text, char* destination, size_t capacity)
+    {
+        if (destination == nullptr || capacity == 0)
+            return;
+        text.copyToUTF8 (destination, capacity);
+        destination[capacity - 1] = 0;
+    }
+
+    bool textEquals (const char* a, const char* b) noexcept
+    {
+        return a != nullptr && std::strcmp (a, b) == 0;
+    }
+}
+
+//==============================================================================
+// The editor inside the host's window: a plain component that holds the processor's editor,
+// so that the editor's own scale transform applies inside a window sized to contain it.
+class ClapEditorWindow final : public juce::Component,
+                               private juce::ComponentListener
+{
+public:
+    ClapEditorWindow (std::unique_ptr<juce::AudioProcessorEditor> editorToHold,
+                      std::function<void (int, int)> onEditorResized)
+        : editor (std::move (editorToHold)), editorResized (std::move (onEditorResized))
+    {
+        setOpaque (true);
+        addAndMakeVisible (*editor);
+        editor->addComponentListener (this);
+        fitToEditor();
+    }
+
+    ~ClapEditorWindow() override
+    {
+        editor->removeComponentListener (this);
+        editor.reset(); // tells the processor its editor is gone
+    }
+
+    juce::AudioProcessorEditor& getEditor() { return *editor; }
+
+    void setScale (double scale)
+    {
+        editor->setScaleFactor (static_cast<float> (scale));
+        fitToEditor();
+    }
+
+    // Host-initiated size in window pixels; the editor gets the unscaled size.
+    void setWindowSize (int width, int height, double scale)
+    {
+        const juce::ScopedValueSetter<bool> guard (resizingForHost, true);
+        editor->setSize (juce::roundToInt (width / scale), juce::roundToInt (height / scale));
+        fitToEditor();
+    }
+
+    void fitToEditor()
+    {
+        const auto area = getLocalArea (editor.get(), editor->getLocalBounds());
+        editor->setTopLeftPosition (0, 0);
+        setSize (area.getWidth(), area.getHeight());
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+
+private:
+    void componentMovedOrResized (juce::Component&, bool, bool wasResized) override
+    {
+        if (! wasResized || resizingForHost)
+            return;
+        fitToEditor();
+        if (editorResized)
+            editorResized (getWidth(), getHeight());
+    }
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::function<void (int, int)> editorResized;
+    bool resizingForHost = false;
+};
+
+//==============================================================================
+double ClapPluginInstance::ParameterSlot::toPlain (float normalised) const
+{
+    return ranged != nullptr ? static_cast<double> (ranged->convertFrom0to1 (normalised)) : static_cast<double> (normalised);
+}
+
+float ClapPluginInstance::ParameterSlot::toNormalised (double plain) const
+{
+    const auto clamped = juce::jlimit (minimum(), maximum(), plain);
+    return ranged != nullptr ? ranged->convertTo0to1 (static_cast<float> (clamped)) : static_cast<float> (clamped);
+}
+
+double ClapPluginInstance::ParameterSlot::minimum() const
+{
+    return ranged != nullptr ? static_cast<double> (ranged->getNormalisableRange().start) : 0.0;
+}
+
+double ClapPluginInstance::ParameterSlot::maximum() const
+{
+    return ranged != nullptr ? static_cast<double> (ranged->getNormalisableRange().end) : 1.0;
+}
+
+clap_id ClapPluginInstance::hashParameterId (const juce::String& parameterId)
+{
+    return static_cast<clap_id> (parameterId.hashCode()) & 0x7fffffffu;
+}
+
+//==============================================================================
+void ClapPluginInstance::PlayHead::setBlock (const clap_event_transport_t* transportOfBlock, double rate) noexcept
+{
+    transport = transportOfBlock;
+    sampleRate = rate;
+    offset = 0;
+}
+
+// The host's transport describes the start of the block; a slice further in moves the song
+// position on by its offset while the transport plays.
+juce::Optional<juce::AudioPlayHead::PositionInfo> ClapPluginInstance::PlayHead::getPosition() const
+{
+    if (transport == nullptr)
+        return {};
+
+    const auto& t = *transport;
+    const auto playing = (t.flags & CLAP_TRANSPORT_IS_PLAYING) != 0;
+    const auto secondsIntoBlock = playing && sampleRate > 0.0 ? offset / sampleRate : 0.0;
+    constexpr auto beatFactor = static_cast<double> (CLAP_BEATTIME_FACTOR);
+    constexpr auto secondFactor = static_cast<double> (CLAP_SECTIME_FACTOR);
+
+    PositionInfo info;
+    double tempo = 0.0;
+
+    if ((t.flags & CLAP_TRANSPORT_HAS_TEMPO) != 0)
+    {
+        tempo = t.tempo;
+        info.setBpm (tempo);
+    }
+
+    if ((t.flags & CLAP_TRANSPORT_HAS_BEATS_TIMELINE) != 0)
+    {
+        auto quarterNotes = static_cast<double> (t.song_pos_beats) / beatFactor;
+        if (tempo > 0.0)
+            quarterNotes += secondsIntoBlock * tempo / 60.0;
+        info.setPpqPosition (quarterNotes);
+        info.setPpqPositionOfLastBarStart (static_cast<double> (t.bar_start) / beatFactor);
+        info.setBarCount (static_cast<int64_t> (t.bar_number));
+
+        if ((t.flags & CLAP_TRANSPORT_IS_LOOP_ACTIVE) != 0)
+            info.setLoopPoints (juce::AudioPlayHead::LoopPoints { static_cast<double> (t.loop_start_beats) / beatFactor,
+                                                                  static_cast<double> (t.loop_end_beats) / beatFactor });
+    }
+
+    if ((t.flags & CLAP_TRANSPORT_HAS_SECONDS_TIMELINE) != 0)
+    {
+        const auto seconds = static_cast<double> (t.song_pos_seconds) / secondFactor + secondsIntoBlock;
+        info.setTimeInSeconds (seconds);
+        info.setTimeInSamples (static_cast<int64_t> (std::llround (seconds * sampleRate)));
+    }
+
+    if ((t.flags & CLAP_TRANSPORT_HAS_TIME_SIGNATURE) != 0 && t.tsig_num > 0 && t.tsig_denom > 0)
+        info.setTimeSignature (juce::AudioPlayHead::TimeSignature { t.tsig_num, t.tsig_denom });
+
+    info.setIsPlaying (playing);
+    info.setIsRecording ((t.flags & CLAP_TRANSPORT_IS_RECORDING) != 0);
+    info.setIsLooping ((t.flags & CLAP_TRANSPORT_IS_LOOP_ACTIVE) != 0);
+    return info;
+}
+
+//==============================================================================
+ClapPluginInstance::ClapPluginInstance (const clap_host_t* hostToUse)
+    : host (hostToUse)
+{
+    plugin.desc = &descriptor;
+    plugin.plugin_data = this;
+    plugin.init = [] (const clap_plugin_t* p) { return from (p).init(); };
+    plugin.destroy = [] (const clap_plugin_t* p) { from (p).destroy(); };
+    plugin.activate = [] (const clap_plugin_t* p, double rate, uint32_t, uint32_t maxFrames) { return from (p).activate (rate, maxFrames); };
+    plugin.deactivate = [] (const clap_plugin_t* p) { from (p).deactivate(); };
+    plugin.start_processing = [] (const clap_plugin_t* p) { from (p).processing = true; return true; };
+    plugin.stop_processing = [] (const clap_plugin_t* p) { from (p).processing = false; };
+    plugin.reset = [] (const clap_plugin_t* p)
+    {
+        if (auto& self = from (p); self.processor != nullptr)
+            self.processor->reset();
+    };
+    plugin.process = [] (const clap_plugin_t* p, const clap_process_t* block)
+    {
+        return block != nullptr ? from (p).process (*block) : CLAP_PROCESS_ERROR;
+    };
+    plugin.get_extension = [] (const clap_plugin_t* p, const char* id) { return from (p).getExtension (id); };
+    plugin.on_main_thread = [] (const clap_plugin_t*) {};
+}
+
+ClapPluginInstance::~ClapPluginInstance() = default;
+
+bool ClapPluginInstance::init()
+{
+    if (processor != nullptr)
+        return true;
+
+    if (host->get_extension != nullptr)
+    {
+        hostParams = static_cast<const clap_host_params_t*> (host->get_extension (host, CLAP_EXT_PARAMS));
+        hostThreadCheck = static_cast<const clap_host_thread_check_t*> (host->get_extension (host, CLAP_EXT_THREAD_CHECK));
+        hostGui = static_cast<const clap_host_gui_t*> (host->get_extension (host, CLAP_EXT_GUI));
+    }
+
+    if (! joinedLoop)
+    {
+        loopClient.host = host;
+        messageLoop->join (loopClient);
+        joinedLoop = true;
+    }
+
+    messageLoop->callOnMessageThread ([this] { createProcessor(); });
+    return processor != nullptr;
+}
+
+void ClapPluginInstance::createProcessor()
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    std::unique_ptr<juce::AudioProcessor> created (::createPluginFilter());
+    if (created == nullptr)
+        return;
+
+    // Every port we declare is always present in a CLAP process call, the sidechain included.
+    created->enableAllBuses();
+    created->setPlayHead (&playHead);
+    created->setRateAndBufferSizeDetails (sampleRate, 512);
+
+    const auto& parameters = created->getParameters();
+    numSlots = parameters.size();
+    slots = std::make_unique<ParameterSlot[]> (static_cast<size_t> (numSlots));
+    slotById.clear();
+
+    for (int i = 0; i < numSlots; ++i)
+    {
+        auto& slot = slots[static_cast<size_t> (i)];
+        slot.parameter = parameters[i];
+        slot.ranged = dynamic_cast<juce::RangedAudioParameter*> (parameters[i]);
+        const auto idText = slot.ranged != nullptr ? slot.ranged->getParameterID() : juce::String (i);
+        slot.id = hashParameterId (idText);
+        slotById.emplace_back (slot.id, i);
+    }
+
+    std::sort (slotById.begin(), slotById.end());
+
+    // Two ids with one hash would make automation ambiguous; refuse to run rather than mix them.
+    for (size_t i = 1; i < slotById.size(); ++i)
+        if (slotById[i].first == slotById[i - 1].first)
+            return;
+
+    created->addListener (this);
+    processor = std::move (created);
+}
+
+void ClapPluginInstance::destroy()
+{
+    if (active)
+        deactivate();
+
+    destroyEditor();
+
+    messageLoop->callOnMessageThread ([this]
+    {
+        if (processor != nullptr)
+        {
+            processor->removeListener (this);
+            processor.reset();
+        }
+    });
+
+    if (joinedLoop)
+        messageLoop->leave (loopClient);
+
+    delete this;
+}
+
+bool ClapPluginInstance::activate (double rate, uint32_t maxFrames)
+{
+    if (processor == nullptr || active || ! std::isfinite (rate) || rate <= 0.0 || maxFrames == 0)
+        return false;
+
+    sampleRate = rate;
+    sliceCapacity = std::min (maxFrames, maximumSliceLength);
+
+    scratch.setSize (static_cast<int> (numScratchChannels), static_cast<int> (sliceCapacity), false, true, false);
+    scratch.clear();
+    midi.ensureSize (midiBufferBytes);
+    midi.clear();
+
+    processor->setRateAndBufferSizeDetails (sampleRate, static_cast<int> (sliceCapacity));
+    processor->prepareToPlay (sampleRate, static_cast<int> (sliceCapacity));
+    active = true;
+    return true;
+}
+
+void ClapPluginInstance::deactivate()
+{
+    if (! active)
+        return;
+    active = false;
+    processor->releaseResources();
+}
+
+//==============================================================================
+ClapPluginInstance::ParameterSlot* ClapPluginInstance::findSlot (clap_id id) noexcept
+{
+    const auto it = std::lower_bound (slotById.begin(), slotById.end(), std::make_pair (id, 0));
+    if (it == slotById.end() || it->first != id)
+        return nullptr;
+    return &slots[static_cast<size_t> (it->second)];
+}
+
+void ClapPluginInstance::applyParameterEvent (const clap_event_header_t& header) noexcept
+{
+    if (! isParameterValue (header))
+        return;
+
+    const auto& event = reinterpret_cast<const clap_event_param_value_t&> (header);
+    auto* slot = findSlot (event.param_id);
+    if (slot == nullptr || ! std::isfinite (event.value))
+        return;
+
+    slot->applyingHostValue = true;
+    slot->parameter->setValueNotifyingHost (slot->toNormalised (event.value));
+    slot->applyingHostValue = false;
+}
+
+void ClapPluginInstance::addMidiEvent (const clap_event_header_t& header, int samplePosition) noexcept
+{
+    if (! isCoreEvent (header) || header.type != CLAP_EVENT_MIDI || header.size < sizeof (clap_event_midi_t))
+        return;
+
+    const auto& event = reinterpret_cast<const clap_event_midi_t&> (header);
+    const auto status = event.data[0];
+    if (status < 0x80 || status == 0xf0 || status == 0xf7)
+        return; // running status and the bounds of a system-exclusive message are not short messages
+
+    const auto length = juce::MidiMessage::getMessageLengthFromFirstByte (status);
+    midi.addEvent (event.data, juce::jlimit (1, 3, length), samplePosition);
+}
+
+clap_process_status ClapPluginInstance::process (const clap_process_t& block)
+{
+    if (! active || sliceCapacity == 0)
+        return CLAP_PROCESS_ERROR;
+
+    const auto numFrames = block.frames_count;
+    const auto* in = block.in_events;
+    const auto numEvents = in != nullptr && in->size != nullptr && in->get != nullptr ? in->size (in) : 0u;
+
+    playHead.setBlock (block.transport, sampleRate);
+    midi.clear();
+
+    // Host events arrive sorted by time. The block is cut at every parameter change, so that
+    // the processor runs the samples before it with the old value and the rest with the new;
+    // MIDI events go to the slice they fall in, at their sample.
+    uint32_t position = 0;
+    uint32_t next = 0;
+    do
+    {
+        auto boundary = std::min (numFrames, position + sliceCapacity);
+        for (auto k = next; k < numEvents; ++k)
+        {
+            const auto* header = in->get (in, k);
+            if (header != nullptr && isParameterValue (*header) && header->time > position)
+            {
+                boundary = std::min (boundary, header->time);
+                break;
+            }
+        }
+
+        for (; next < numEvents; ++next)
+        {
+            const auto* header = in->get (in, next);
+            if (header == nullptr)
+                continue;
+            if (numFrames > 0 && header->time >= boundary)
+                break;
+
+            if (isParameterValue (*header))
+                applyParameterEvent (*header);
+            else if (numFrames > 0)
+                addMidiEvent (*header, static_cast<int> (header->time > position ? header->time - position : 0));
+        }
+
+        if (boundary > position)
+        {
+            processSlice (block, position, boundary - position);
+            position = boundary;
+        }
+    }
+    while (position < numFrames);
+
+    // Events stamped after the end of the block: parameter values still count, MIDI is dropped.
+    for (; next < numEvents; ++next)
+        if (const auto* header = in->get (in, next); header != nullptr && isParameterValue (*header))
+            applyParameterEvent (*header);
+
+    playHead.setBlock (nullptr, sampleRate);
+    sendPendingChanges (block.out_events);
+    return CLAP_PROCESS_CONTINUE;
+}
+
+void ClapPluginInstance::processSlice (const clap_process_t& block, uint32_t start, uint32_t length) noexcept
+{
+    const auto numSamples = static_cast<int> (length);
+    const auto bytes = static_cast<size_t> (length) * sizeof (float);
+
+    auto channelOf = [start] (const clap_audio_buffer_t* bus, uint32_t channel) -> float*
+    {
+        if (bus == nullptr || bus->data32 == nullptr || bus->channel_count == 0)
+            return nullptr;
+        auto* data = bus->data32[std::min (channel, bus->channel_count - 1)];
+        return data != nullptr ? data + start : nullptr;
+    };
+
+    const auto numInputs = block.audio_inputs != nullptr ? block.audio_inputs_count : 0u;
+    const auto numOutputs = block.audio_outputs != nullptr ? block.audio_outputs_count : 0u;
+    const auto* mainIn = numInputs > 0 ? &block.audio_inputs[0] : nullptr;
+    const auto* sideIn = numInputs > 1 ? &block.audio_inputs[1] : nullptr;
+    const auto* mainOut = numOutputs > 0 ? &block.audio_outputs[0] : nullptr;
+
+    float* outputs[2] = { channelOf (mainOut, 0), nullptr };
+    outputs[1] = mainOut != nullptr && mainOut->channel_count >= 2 ? channelOf (mainOut, 1) : nullptr;
+    if (outputs[0] == nullptr)
+        outputs[0] = scratch.getWritePointer (0);
+    if (outputs[1] == nullptr)
+        outputs[1] = scratch.getWritePointer (1);
+
+    // The processor works in place on the main channels. A host that hands separate input and
+    // output buffers gets its input copied over first; a mono input feeds both sides.
+    for (uint32_t c = 0; c < 2; ++c)
+    {
+        const auto* source = channelOf (mainIn, c);
+        if (source == nullptr)
+            std::memset (outputs[c], 0, bytes);
+        else if (source != outputs[c])
+            std::memmove (outputs[c], source, bytes);
+    }
+
+    // The sidechain is only read; a copy keeps the host's input untouched whatever happens.
+    float* sidechain[2] = { scratch.getWritePointer (2), scratch.getWritePointer (3) };
+    for (uint32_t c = 0; c < 2; ++c)
+    {
+        if (const auto* source = channelOf (sideIn, c))
+            std::memcpy (sidechain[c], source, bytes);
+        else
+            std::memset (sidechain[c], 0, bytes);
+    }
+
+    float* channels[numProcessChannels] = { outputs[0], outputs[1], sidechain[0], sidechain[1] };
+    sliceBuffer.setDataToReferTo (channels, numProcessChannels, numSamples);
+
+    playHead.setOffset (start);
+    processor->processBlock (sliceBuffer, midi);
+    midi.clear();
+}
+
+//==============================================================================
+// Editor and mapped-controller changes, gathered per parameter, go to the host as
+// begin / value / end. A value change outside any gesture is wrapped in one of its own.
+void ClapPluginInstance::sendPendingChanges (const clap_output_events_t* out) noexcept
+{
+    flushRequested = false;
+
+    if (out == nullptr || out->try_push == nullptr)
+        return;
+
+    auto push = [out] (const clap_event_header_t& header) { return out->try_push (out, &header); };
+
+    for (int i = 0; i < numSlots; ++i)
+    {
+        auto& slot = slots[static_cast<size_t> (i)];
+        const auto begun = slot.gestureBegun.exchange (false, std::memory_order_acq_rel);
+        const auto changed = slot.valueChanged.exchange (false, std::memory_order_acq_rel);
+        const auto depth = slot.gestureDepth.load (std::memory_order_acquire);
+
+        if (! begun && ! changed && ! (slot.hostGestureOpen && depth <= 0))
+            continue;
+
+        clap_event_param_gesture_t gesture {};
+        gesture.header.size = sizeof (gesture);
+        gesture.header.time = 0;
+        gesture.header.space_id = CLAP_CORE_EVENT_SPACE_ID;
+        gesture.param_id = slot.id;
+
+        if (! slot.hostGestureOpen && (begun || changed || depth > 0))
+        {
+            gesture.header.type = CLAP_EVENT_PARAM_GESTURE_BEGIN;
+            slot.hostGestureOpen = push (gesture.header);
+        }
+
+        if (changed)
+        {
+            clap_event_param_value_t value {};
+            value.header.size = sizeof (value);
+            value.header.time = 0;
+            value.header.space_id = CLAP_CORE_EVENT_SPACE_ID;
+            value.header.type = CLAP_EVENT_PARAM_VALUE;
+            value.param_id = slot.id;
+            value.note_id = -1;
+            value.port_index = -1;
+            value.channel = -1;
+            value.key = -1;
+            value.value = slot.toPlain (slot.pendingValue.load (std::memory_order_acquire));
+
+            if (! push (value.header))
+                slot.valueChanged = true; // the host's queue is full: try again next time
+        }
+
+        if (slot.hostGestureOpen && depth <= 0)
+        {
+            gesture.header.type = CLAP_EVENT_PARAM_GESTURE_END;
+            slot.hostGestureOpen = ! push (gesture.header);
+        }
+    }
+}
+
+void ClapPluginInstance::requestFlushWhenIdle()
+{
+    if (processing.load() || hostParams == nullptr || hostParams->request_flush == nullptr)
+        return;
+    if (hostThreadCheck != nullptr && hostThreadCheck->is_audio_thread != nullptr && hostThreadCheck->is_audio_thread (host))
+        return;
+    if (! flushRequested.exchange (true))
+        hostParams->request_flush (host);
+}
+
+void ClapPluginInstance::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue)
+{
+    if (index < 0 || index >= numSlots || loadingState.load())
+        return;
+
+    auto& slot = slots[static_cast<size_t> (index)];
+    if (slot.applyingHostValue.load())
+        return;
+
+    slot.pendingValue.store (newValue, std::memory_order_release);
+    slot.valueChanged.store (true, std::memory_order_release);
+    requestFlushWhenIdle();
+}
+
+void ClapPluginInstance::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index)
+{
+    if (index < 0 || index >= numSlots)
+        return;
+
+    auto& slot = slots[static_cast<size_t> (index)];
+    slot.gestureDepth.fetch_add (1, std::memory_order_acq_rel);
+    slot.gestureBegun.store (true, std::memory_order_release);
+    requestFlushWhenIdle();
+}
+
+void ClapPluginInstance::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index)
+{
+    if (index < 0 || index >= numSlots)
+        return;
+
+    auto& depth = slots[static_cast<size_t> (index)].gestureDepth;
+    auto current = depth.load();
+    while (current > 0 && ! depth.compare_exchange_weak (current, current - 1))
+    {
+    }
+    requestFlushWhenIdle();
+}
+
+//==============================================================================
+bool ClapPluginInstance::getParameterInfo (uint32_t index, clap_param_info_t& info)
+{
+    if (index >= static_cast<uint32_t> (numSlots))
+        return false;
+
+    const auto& slot = slots[index];
+    std::memset (&info, 0, sizeof (info));
+    info.id = slot.id;
+    info.flags = slot.parameter->isAutomatable() ? CLAP_PARAM_IS_AUTOMATABLE : 0u;
+    info.cookie = nullptr;
+    copyText (slot.parameter->getName (static_cast<int> (CLAP_NAME_SIZE) - 1), info.name, CLAP_NAME_SIZE);
+    info.module[0] = 0;
+    info.min_value = slot.minimum();
+    info.max_value = slot.maximum();
+    info.default_value = slot.toPlain (slot.parameter->getDefaultValue());
+    return true;
+}
+
+bool ClapPluginInstance::parameterValueToText (clap_id id, double value, char* buffer, uint32_t capacity)
+{
+    auto* slot = findSlot (id);
+    if (slot == nullptr || buffer == nullptr || capacity == 0 || ! std::isfinite (value))
+        return false;
+
+    const auto maximumLength = static_cast<int> (std::min<uint32_t> (capacity, 4096u)) - 1;
+    const auto text = slot->parameter->getText (slot->toNormalised (value), maximumLength);
+    copyText (text, buffer, capacity);
+    return true;
+}
+
+bool ClapPluginInstance::parameterTextToValue (clap_id id, const char* text, double& value)
+{
+    auto* slot = findSlot (id);
+    if (slot == nullptr || text == nullptr)
+        return false;
+
+    const auto trimmed = juce::String::fromUTF8 (text).trim();
+    if (! trimmed.containsAnyOf ("0123456789"))
+        return false;
+
+    value = slot->toPlain (slot->parameter->getValueForText (trimmed));
+    return std::isfinite (value);
+}
+
+void ClapPluginInstance::flushParameters (const clap_input_events_t* in, const clap_output_events_t* out) noexcept
+{
+    if (processor == nullptr)
+        return;
+
+    if (in != nullptr && in->size != nullptr && in->get != nullptr)
+    {
+        const auto numEvents = in->size (in);
+        for (uint32_t i = 0; i < numEvents; ++i)
+            if (const auto* header = in->get (in, i))
+                applyParameterEvent (*header);
+    }
+
+    sendPendingChanges (out);
+}
+
+//==============================================================================
+bool ClapPluginInstance::saveState (const clap_ostream_t& stream)
+{
+    if (processor == nullptr || stream.write == nullptr)
+        return false;
+
+    juce::MemoryBlock data;
+    messageLoop->callOnMessageThread ([&] { processor->getStateInformation (data); });
+
+    auto* bytes = static_cast<const char*> (data.getData());
+    auto remaining = static_cast<uint64_t> (data.getSize());
+    while (remaining > 0)
+    {
+        const auto written = stream.write (&stream, bytes, remaining);
+        if (written <= 0 || static_cast<uint64_t> (written) > remaining)
+            return false;
+        bytes += written;
+        remaining -= static_cast<uint64_t> (written);
+    }
+    return true;
+}
+
+bool ClapPluginInstance::isAcceptableState (const juce::MemoryBlock& data)
+{
+    // The processor's block is JUCE's binary XML: a magic number, the length of the text that
+    // follows, then the text. A block that ends before its own declared length is truncated.
+    const auto size = data.getSize();
+    if (size <= 8)
+        return false;
+
+    const auto declaredLength = static_cast<int32_t> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data.getData(), 4)));
+    if (declaredLength <= 0 || static_cast<size_t> (declaredLength) > size - 8)
+        return false;
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), static_cast<int> (size));
+    return xml != nullptr && xml->hasTagName (stateElementName);
+}
+
+bool ClapPluginInstance::loadState (const clap_istream_t& stream)
+{
+    if (processor == nullptr || stream.read == nullptr)
+        return false;
+
+    juce::MemoryBlock data;
+    char chunk[4096];
+    for (;;)
+    {
+        const auto got = stream.read (&stream, chunk, sizeof (chunk));
+        if (got < 0 || got > static_cast<int64_t> (sizeof (chunk)))
+            return false;
+        if (got == 0)
+            break;
+        if (static_cast<int64_t> (data.getSize()) + got > maximumStateSize)
+            return false;
+        data.append (chunk, static_cast<size_t> (got));
+    }
+
+    if (! isAcceptableState (data))
+        return false;
+
+    messageLoop->callOnMessageThread ([&]
+    {
+        loadingState = true;
+        processor->setStateInformation (data.getData(), static_cast<int> (data.getSize()));
+        loadingState = false;
+    });
+
+    if (hostParams != nullptr && hostParams->rescan != nullptr)
+        hostParams->rescan (host, CLAP_PARAM_RESCAN_VALUES);
+    return true;
+}
+
+//==============================================================================
+uint32_t ClapPluginInstance::countAudioPorts (bool isInput) const
+{
+    return processor != nullptr ? static_cast<uint32_t> (processor->getBusCount (isInput)) : 0u;
+}
+
+bool ClapPluginInstance::getAudioPortInfo (uint32_t index, bool isInput, clap_audio_port_info_t& info) const
+{
+    if (index >= countAudioPorts (isInput))
+        return false;
+
+    const auto* bus = processor->getBus (isInput, static_cast<int> (index));
+    if (bus == nullptr)
+        return false;
+
+    const auto channels = static_cast<uint32_t> (bus->getNumberOfChannels());
+    std::memset (&info, 0, sizeof (info));
+    info.id = index;
+    copyText (bus->getName(), info.name, CLAP_NAME_SIZE);
+    info.flags = index == 0 ? CLAP_AUDIO_PORT_IS_MAIN : 0u;
+    info.channel_count = channels;
+    info.port_type = channels == 2 ? CLAP_PORT_STEREO : (channels == 1 ? CLAP_PORT_MONO : nullptr);
+    info.in_place_pair = index == 0 ? 0u : CLAP_INVALID_ID;
+    return true;
+}
+
+//==============================================================================
+// The editor. Everything here runs on the host's main thread; without host timer support the
+// editor lives on our own message thread and the calls are handed over to it.
+bool ClapPluginInstance::createEditor()
+{
+    if (processor == nullptr || editorWindow != nullptr || ! processor->hasEditor())
+        return false;
+
+    messageLoop->callOnMessageThread ([this]
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
+        if (editor == nullptr)
+            return;
+
+        editorWindow = std::make_unique<ClapEditorWindow> (std::move (editor), [this] (int width, int height)
+        {
+            if (hostGui != nullptr && hostGui->request_resize != nullptr)
+                hostGui->request_resize (host, static_cast<uint32_t> (width), static_cast<uint32_t> (height));
+        });
+        editorWindow->setScale (editorScale);
+    });
+
+    return editorWindow != nullptr;
+}
+
+void ClapPluginInstance::destroyEditor()
+{
+    if (editorWindow != nullptr)
+        messageLoop->callOnMessageThread ([this] { editorWindow.reset(); });
+}
+
+bool ClapPluginInstance::setEditorScale (double scale)
+{
+    if (! std::isfinite (scale) || scale <= 0.0)
+        return false;
+
+    editorScale = scale;
+    if (editorWindow != nullptr)
+        messageLoop->callOnMessageThread ([this] { editorWindow->setScale (editorScale); });
+    return true;
+}
+
+bool ClapPluginInstance::getEditorSize (uint32_t& width, uint32_t& height)
+{
+    if (editorWindow == nullptr)
+        return false;
+
+    messageLoop->callOnMessageThread ([&]
+    {
+        width = static_cast<uint32_t> (editorWindow->getWidth());
+        height = static_cast<uint32_t> (editorWindow->getHeight());
+    });
+    return true;
+}
+
+bool ClapPluginInstance::canResizeEditor()
+{
+    return editorWindow != nullptr && editorWindow->getEditor().isResizable();
+}
+
+bool ClapPluginInstance::getEditorResizeHints (clap_gui_resize_hints_t& hints)
+{
+    if (editorWindow == nullptr)
+        return false;
+
+    auto& editor = editorWindow->getEditor();
+    const auto resizable = editor.isResizable();
+    hints.can_resize_horizontally = resizable;
+    hints.can_resize_vertically = resizable;
+    hints.preserve_aspect_ratio = false;
+    hints.aspect_ratio_width = 0;
+    hints.aspect_ratio_height = 0;
+
+    if (auto* constrainer = editor.getConstrainer())
+    {
+        const auto ratio = constrainer->getFixedAspectRatio();
+        if (ratio > 0.0)
+        {
+            hints.preserve_aspect_ratio = true;
+            hints.aspect_ratio_width = static_cast<uint32_t> (juce::roundToInt (ratio * 10000.0));
+            hints.aspect_ratio_height = 10000;
+        }
+    }
+    return true;
+}
+
+// Fits a proposed window size to the editor's limits and aspect ratio, in window pixels.
+bool ClapPluginInstance::adjustEditorSize (uint32_t& width, uint32_t& height)
+{
+    if (editorWindow == nullptr || ! editorWindow->getEditor().isResizable())
+        return false;
+
+    auto& editor = editorWindow->getEditor();
+    auto w = static_cast<double> (width) / editorScale;
+    auto h = static_cast<double> (height) / editorScale;
+
+    if (auto* constrainer = editor.getConstrainer())
+    {
+        const auto clampBoth = [&]
+        {
+            w = juce::jlimit (static_cast<double> (constrainer->getMinimumWidth()), static_cast<double> (constrainer->getMaximumWidth()), w);
+            h = juce::jlimit (static_cast<double> (constrainer->getMinimumHeight()), static_cast<double> (constrainer->getMaximumHeight()), h);
+        };
+
+        clampBoth();
+        const auto ratio = constrainer->getFixedAspectRatio();
+        if (ratio > 0.0)
+        {
+            h = w / ratio;
+            clampBoth();
+            w = h * ratio;
+        }
+    }
+
+    width = static_cast<uint32_t> (std::max (1, juce::roundToInt (w * editorScale)));
+    height = static_cast<uint32_t> (std::max (1, juce::roundToInt (h * editorScale)));
+    return true;
+}
+
+bool ClapPluginInstance::setEditorSize (uint32_t width, uint32_t height)
+{
+    if (editorWindow == nullptr)
+        return false;
+
+    auto w = width;
+    auto h = height;
+    if (! adjustEditorSize (w, h))
+        return false;
+
+    messageLoop->callOnMessageThread ([&] { editorWindow->setWindowSize (static_cast<int> (w), static_cast<int> (h), editorScale); });
+    return true;
+}
+
+bool ClapPluginInstance::setEditorParent (const clap_window_t& window)
+{
+    if (editorWindow == nullptr || ! textEquals (window.api, CLAP_WINDOW_API_X11) || window.x11 == 0)
+        return false;
+
+    messageLoop->callOnMessageThread ([&]
+    {
+        editorWindow->addToDesktop (0, reinterpret_cast<void*> (static_cast<uintptr_t> (window.x11)));
+        editorWindow->setVisible (true);
+    });
+    return true;
+}
+
+bool ClapPluginInstance::showEditor (bool shouldBeVisible)
+{
+    if (editorWindow == nullptr)
+        return false;
+
+    messageLoop->callOnMessageThread ([&] { editorWindow->setVisible (shouldBeVisible); });
+    return true;
+}
+
+//==============================================================================
+const void* ClapPluginInstance::getExtension (const char* id)
+{
+    if (id == nullptr)
+        return nullptr;
+
+    if (textEquals (id, CLAP_EXT_AUDIO_PORTS))       return &audioPortsExtension;
+    if (textEquals (id, CLAP_EXT_NOTE_PORTS))        return &notePortsExtension;
+    if (textEquals (id, CLAP_EXT_PARAMS))            return &paramsExtension;
+    if (textEquals (id, CLAP_EXT_STATE))             return &stateExtension;
+    if (textEquals (id, CLAP_EXT_LATENCY))           return &latencyExtension;
+    if (textEquals (id, CLAP_EXT_TAIL))              return &tailExtension;
+    if (textEquals (id, CLAP_EXT_RENDER))            return &renderExtension;
+    if (textEquals (id, CLAP_EXT_TIMER_SUPPORT))     return &timerExtension;
+    if (textEquals (id, CLAP_EXT_POSIX_FD_SUPPORT))  return &fdExtension;
+
+    // Offered only while the processor has an editor to show.
+    if (textEquals (id, CLAP_EXT_GUI))
+        return processor != nullptr && processor->hasEditor() ? &guiExtension : nullptr;
+
+    return nullptr;
+}
+
+const clap_plugin_audio_ports_t ClapPluginInstance::audioPortsExtension {
+    [] (const clap_plugin_t* p, bool isInput) { return from (p).countAudioPorts (isInput); },
+    [] (const clap_plugin_t* p, uint32_t index, bool isInput, clap_audio_port_info_t* info)
+    {
+        return info != nullptr && from (p).getAudioPortInfo (index, isInput, *info);
+    }
+};
+
+const clap_plugin_note_ports_t ClapPluginInstance::notePortsExtension {
+    [] (const clap_plugin_t*, bool isInput) { return isInput ? 1u : 0u; },
+    [] (const clap_plugin_t*, uint32_t index, bool isInput, clap_note_port_info_t* info)
+    {
+        if (info == nullptr || ! isInput || index != 0)
+            return false;
+        std::memset (info, 0, sizeof (*info));
+        info->id = 0;
+        info->supported_dialects = CLAP_NOTE_DIALECT_MIDI;
+        info->preferred_dialect = CLAP_NOTE_DIALECT_MIDI;
+        copyText ("MIDI Input", info->name, CLAP_NAME_SIZE);
+        return true;
+    }
+};
+
+const clap_plugin_params_t ClapPluginInstance::paramsExtension {
+    [] (const clap_plugin_t* p) { return static_cast<uint32_t> (from (p).numSlots); },
+    [] (const clap_plugin_t* p, uint32_t index, clap_param_info_t* info)
+    {
+        return info != nullptr && from (p).getParameterInfo (index, *info);
+    },
+    [] (const clap_plugin_t* p, clap_id id, double* value)
+    {
+        auto* slot = from (p).findSlot (id);
+        if (slot == nullptr || value == nullptr)
+            return false;
+        *value = slot->toPlain (slot->parameter->getValue());
+        return true;
+    },
+    [] (const clap_plugin_t* p, clap_id id, double value, char* buffer, uint32_t capacity)
+    {
+        return from (p).parameterValueToText (id, value, buffer, capacity);
+    },
+    [] (const clap_plugin_t* p, clap_id id, const char* text, double* value)
+    {
+        return value != nullptr && from (p).parameterTextToValue (id, text, *value);
+    },
+    [] (const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t* out)
+    {
+        from (p).flushParameters (in, out);
+    }
+};
+
+const clap_plugin_state_t ClapPluginInstance::stateExtension {
+    [] (const clap_plugin_t* p, const clap_ostream_t* stream) { return stream != nullptr && from (p).saveState (*stream); },
+    [] (const clap_plugin_t* p, const clap_istream_t* stream) { return stream != nullptr && from (p).loadState (*stream); }
+};
+
+const clap_plugin_latency_t ClapPluginInstance::latencyExtension {
+    [] (const clap_plugin_t* p)
+    {
+        auto& self = from (p);
+        return self.processor != nullptr ? static_cast<uint32_t> (std::max (0, self.processor->getLatencySamples())) : 0u;
+    }
+};
+
+// The processor reports an infinite tail (its echoes may ring forever); hosts are told 0
+// samples, so that they keep processing by the CONTINUE status rather than waiting for a tail.
+const clap_plugin_tail_t ClapPluginInstance::tailExtension {
+    [] (const clap_plugin_t* p)
+    {
+        auto& self = from (p);
+        if (self.processor == nullptr)
+            return 0u;
+        const auto seconds = self.processor->getTailLengthSeconds();
+        if (! std::isfinite (seconds) || seconds <= 0.0)
+            return 0u;
+        return static_cast<uint32_t> (std::min (seconds * self.sampleRate, static_cast<double> (UINT32_MAX - 1)));
+    }
+};
+
+const clap_plugin_render_t ClapPluginInstance::renderExtension {
+    [] (const clap_plugin_t*) { return false; },
+    [] (const clap_plugin_t* p, clap_plugin_render_mode mode)
+    {
+        auto& self = from (p);
+        if (self.processor == nullptr || (mode != CLAP_RENDER_REALTIME && mode != CLAP_RENDER_OFFLINE))
+            return false;
+        self.processor->setNonRealtime (mode == CLAP_RENDER_OFFLINE);
+        return true;
+    }
+};
+
+const clap_plugin_timer_support_t ClapPluginInstance::timerExtension {
+    [] (const clap_plugin_t* p, clap_id timerId)
+    {
+        auto& self = from (p);
+        if (timerId == self.loopClient.timerId)
+            self.messageLoop->dispatchPending();
+    }
+};
+
+const clap_plugin_posix_fd_support_t ClapPluginInstance::fdExtension {
+    [] (const clap_plugin_t*, int fd, clap_posix_fd_flags_t) { ClapMessageLoop::dispatchDescriptor (fd); }
+};
+
+const clap_plugin_gui_t ClapPluginInstance::guiExtension {
+    [] (const clap_plugin_t*, const char* api, bool isFloating) { return ! isFloating && textEquals (api, CLAP_WINDOW_API_X11); },
+    [] (const clap_plugin_t*, const char** api, bool* isFloating)
+    {
+        if (api == nullptr || isFloating == nullptr)
+            return false;
+        *api = CLAP_WINDOW_API_X11;
+        *isFloating = false;
+        return true;
+    },
+    [] (const clap_plugin_t* p, const char* api, bool isFloating)
+    {
+        return ! isFloating && textEquals (api, CLAP_WINDOW_API_X11) && from (p).createEditor();
+    },
+    [] (const clap_plugin_t* p) { from (p).destroyEditor(); },
+    [] (const clap_plugin_t* p, double scale) { return from (p).setEditorScale (scale); },
+    [] (const clap_plugin_t* p, uint32_t* width, uint32_t* height)
+    {
+        return width != nullptr && height != nullptr && from (p).getEditorSize (*width, *height);
+    },
+    [] (const clap_plugin_t* p) { return from (p).canResizeEditor(); },
+    [] (const clap_plugin_t* p, clap_gui_resize_hints_t* hints) { return hints != nullptr && from (p).getEditorResizeHints (*hints); },
+    [] (const clap_plugin_t* p, uint32_t* width, uint32_t* height)
+    {
+        return width != nullptr && height != nullptr && from (p).adjustEditorSize (*width, *height);
+    },
+    [] (const clap_plugin_t* p, uint32_t width, uint32_t height) { return from (p).setEditorSize (width, height); },
+    [] (const clap_plugin_t* p, const clap_window_t* window) { return window != nullptr && from (p).setEditorParent (*window); },
+    [] (const clap_plugin_t*, const clap_window_t*) { return false; }, // floating windows are not offered
+    [] (const clap_plugin_t*, const char*) {},
+    [] (const clap_plugin_t* p) { return from (p).showEditor (true); },
+    [] (const clap_plugin_t* p) { return from (p).showEditor (false); }
+};

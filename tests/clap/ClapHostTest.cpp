@@ -1,0 +1,630 @@
+// The built CLAP module, driven through clap_entry only, as a host drives it.
+
+#include "ClapTestHost.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+
+namespace
+{
+    struct ParameterRow
+    {
+        const char* id;
+        const char* name;
+        double maximum;
+        double defaultValue;
+    };
+
+    // The parameters in layout order: the order hosts list them in.
+    const ParameterRow parameterTable[] = {
+        { "drive", "Drive", 1, 0.5 }, { "dryWet", "Dry", 1, 0.5 }, { "volume", "Wet", 1, 0.5 },
+        { "timeL", "Time L", 1, 0.5 }, { "timeR", "Time R", 1, 0.5 }, { "timeSync", "Time Sync", 1, 1 },
+        { "timeOffset", "Time Offset", 1, 0.5 }, { "timeLink", "Time Link", 1, 1 }, { "timeRate", "LFO Rate", 1, 0.5 },
+        { "timeWidth", "LFO Width", 1, 0 }, { "timeDepth", "Time Depth", 1, 0 }, { "filterCutoff", "Filter Cutoff", 1, 1 },
+        { "filterResonance", "Filter Resonance", 1, 0 }, { "filterHighPass", "Filter High Pass", 1, 0 },
+        { "filterDepth", "Filter Depth", 1, 0 }, { "feedbackL", "Feedback L", 1, 0 }, { "feedbackR", "Feedback R", 1, 0 },
+        { "feedbackLink", "Feedback Link", 1, 1 }, { "optionFx", "Option FX", 1, 0 },
+        { "optionPingPong", "Option Ping Pong", 1, 0 }, { "optionMidiLearn", "Option MIDI Learn", 1, 0 },
+        { "optionMidiClear", "Option MIDI Clear", 1, 0 }, { "bypass", "Bypass", 1, 0 }, { "veskMode", "Mode", 4, 0 },
+        { "loFiBitDepth", "Bits", 1, 1 }, { "loFiSampleRate", "Sample Rate", 1, 1 }, { "lfophase", "LFO phase", 1, 0 },
+        { "lfosync", "LFO sync", 1, 0 }, { "duckingamount", "Ducking amount", 1, 0 },
+        { "sidechainenabled", "Sidechain enabled", 1, 0 }, { "lfowaveform", "LFO Waveform", 5, 0 }, { "tab", "Tab", 1, 0 },
+    };
+
+    constexpr auto numParameters = sizeof (parameterTable) / sizeof (parameterTable[0]);
+
+    // The hash JUCE's VST3 wrapper gives a parameter id, computed here independently.
+    clap_id expectedId (const char* parameterId)
+    {
+        return static_cast<clap_id> (juce::String (parameterId).hashCode()) & 0x7fffffffu;
+    }
+
+    template <typename Extension>
+    const Extension* extensionOf (const clap_plugin_t* plugin, const char* id)
+    {
+        return static_cast<const Extension*> (plugin->get_extension (plugin, id));
+    }
+
+    // One stereo block with its own buffers for the main input, the sidechain and the output.
+    struct AudioBlock
+    {
+        AudioBlock (uint32_t frames, bool inPlace) : numFrames (frames)
+        {
+            for (auto* channels : { &mainIn, &sideIn, &mainOut })
+                channels->assign (2, std::vector<float> (frames, 0.0f));
+            for (int c = 0; c < 2; ++c)
+            {
+                inPointers[c] = mainIn[static_cast<size_t> (c)].data();
+                sidePointers[c] = sideIn[static_cast<size_t> (c)].data();
+                outPointers[c] = inPlace ? inPointers[c] : mainOut[static_cast<size_t> (c)].data();
+            }
+
+            inputs[0] = { inPointers, nullptr, 2, 0, 0 };
+            inputs[1] = { sidePointers, nullptr, 2, 0, 0 };
+            outputs[0] = { outPointers, nullptr, 2, 0, 0 };
+        }
+
+        void fill (uint32_t blockIndex)
+        {
+            for (uint32_t i = 0; i < numFrames; ++i)
+            {
+                const auto t = static_cast<float> (blockIndex * numFrames + i);
+                mainIn[0][i] = 0.5f * std::sin (0.031f * t);
+                mainIn[1][i] = 0.25f * std::cos (0.017f * t);
+                sideIn[0][i] = sideIn[1][i] = 0.1f * std::sin (0.005f * t);
+            }
+        }
+
+        clap_process_t makeProcess (const clap_input_events_t* in, const clap_output_events_t* out,
+                                    const clap_event_transport_t* transport, int64_t steadyTime) const
+        {
+            clap_process_t p {};
+            p.steady_time = steadyTime;
+            p.frames_count = numFrames;
+            p.transport = transport;
+            p.audio_inputs = inputs;
+            p.audio_outputs = const_cast<clap_audio_buffer_t*> (outputs);
+            p.audio_inputs_count = 2;
+            p.audio_outputs_count = 1;
+            p.in_events = in;
+            p.out_events = out;
+            return p;
+        }
+
+        float sampleOut (int channel, uint32_t i) const { return outPointers[channel][i]; }
+
+        uint32_t numFrames;
+        std::vector<std::vector<float>> mainIn, sideIn, mainOut;
+        float* inPointers[2] {};
+        float* sidePointers[2] {};
+        float* outPointers[2] {};
+        clap_audio_buffer_t inputs[2] {};
+        clap_audio_buffer_t outputs[1] {};
+    };
+
+    clap_event_transport_t makeTransport (double tempo, double quarterNotes, bool playing)
+    {
+        clap_event_transport_t t {};
+        t.header = { sizeof (t), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT, 0 };
+        t.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_HAS_SECONDS_TIMELINE
+                | CLAP_TRANSPORT_HAS_TIME_SIGNATURE | (playing ? CLAP_TRANSPORT_IS_PLAYING : 0u);
+        t.song_pos_beats = static_cast<clap_beattime> (quarterNotes * static_cast<double> (CLAP_BEATTIME_FACTOR));
+        t.song_pos_seconds = static_cast<clap_sectime> (quarterNotes * 60.0 / tempo * static_cast<double> (CLAP_SECTIME_FACTOR));
+        t.tempo = tempo;
+        t.bar_start = static_cast<clap_beattime> (std::floor (quarterNotes / 4.0) * 4.0 * static_cast<double> (CLAP_BEATTIME_FACTOR));
+        t.bar_number = static_cast<int32_t> (quarterNotes / 4.0);
+        t.tsig_num = 4;
+        t.tsig_denom = 4;
+        return t;
+    }
+
+    struct ClapHostFixture : ::testing::Test
+    {
+        TempHome home;
+        clap_test::Module& module = clap_test::Module::shared (QEL_CLAP_PLUGIN_PATH);
+        clap_test::Host host;
+
+        void SetUp() override
+        {
+            ASSERT_NE (module.handle, nullptr) << module.error;
+            ASSERT_TRUE (module.initialised);
+            ASSERT_NE (module.factory, nullptr);
+        }
+
+        void TearDown() override
+        {
+            for (auto* plugin : plugins)
+                plugin->destroy (plugin);
+            plugins.clear();
+            EXPECT_EQ (host.wrongThreadCalls, 0);
+        }
+
+        const clap_plugin_t* createInstance (clap_test::Host& onHost)
+        {
+            auto* factory = module.factory;
+            const auto* descriptor = factory->get_plugin_descriptor (factory, 0);
+            auto* plugin = factory->create_plugin (factory, &onHost.host, descriptor->id);
+            if (plugin == nullptr)
+                return nullptr;
+            if (! plugin->init (plugin))
+            {
+                plugin->destroy (plugin);
+                return nullptr;
+            }
+            plugins.push_back (plugin);
+            return plugin;
+        }
+
+        const clap_plugin_t* createInstance() { return createInstance (host); }
+
+        void destroyInstance (const clap_plugin_t* plugin)
+        {
+            plugins.erase (std::remove (plugins.begin(), plugins.end(), plugin), plugins.end());
+            plugin->destroy (plugin);
+        }
+
+        static std::vector<double> valuesOf (const clap_plugin_t* plugin)
+        {
+            auto* params = extensionOf<clap_plugin_params_t> (plugin, CLAP_EXT_PARAMS);
+            std::vector<double> values;
+            for (const auto& row : parameterTable)
+            {
+                double value = -1.0;
+                EXPECT_TRUE (params->get_value (plugin, expectedId (row.id), &value));
+                values.push_back (value);
+            }
+            return values;
+        }
+
+        // Sets every parameter to a distinct non-default value through the host's flush.
+        static void setDistinctValues (const clap_plugin_t* plugin)
+        {
+            auto* params = extensionOf<clap_plugin_params_t> (plugin, CLAP_EXT_PARAMS);
+            clap_test::InputEvents in;
+            for (size_t i = 0; i < numParameters; ++i)
+                in.addParameterValue (expectedId (parameterTable[i].id), parameterTable[i].maximum * (0.1 + 0.025 * static_cast<double> (i)), 0);
+            clap_test::OutputEvents out;
+            params->flush (plugin, &in.list, &out.list);
+        }
+
+        std::vector<const clap_plugin_t*> plugins;
+    };
+
+    using ClapModule = ClapHostFixture;
+    using ClapInstance = ClapHostFixture;
+    using ClapParams = ClapHostFixture;
+    using ClapProcess = ClapHostFixture;
+    using ClapState = ClapHostFixture;
+}
+
+//==============================================================================
+TEST_F (ClapModule, OffersOneDelayEffectDescriptorThroughItsFactory)
+{
+    EXPECT_TRUE (clap_version_is_compatible (module.entry->clap_version));
+    EXPECT_EQ (module.entry->get_factory ("clap.no-such-factory"), nullptr);
+
+    auto* factory = module.factory;
+    ASSERT_EQ (factory->get_plugin_count (factory), 1u);
+    EXPECT_EQ (factory->get_plugin_descriptor (factory, 1), nullptr);
+
+    const auto* d = factory->get_plugin_descriptor (factory, 0);
+    ASSERT_NE (d, nullptr);
+    EXPECT_TRUE (clap_version_is_compatible (d->clap_version));
+    EXPECT_STREQ (d->id, "com.qel-wenzorra.vesk-x");
+    EXPECT_STREQ (d->name, "QEL Vesk X");
+    EXPECT_STREQ (d->vendor, "QEL-Wenzorra");
+    EXPECT_STREQ (d->version, "2.2.8");
+
+    std::vector<std::string> features;
+    for (auto* f = d->features; f != nullptr && *f != nullptr; ++f)
+        features.emplace_back (*f);
+    EXPECT_EQ (features, (std::vector<std::string> { "audio-effect", "delay" }));
+
+    EXPECT_EQ (factory->create_plugin (factory, &host.host, "com.example.other"), nullptr);
+
+    auto oldHost = host.host;
+    oldHost.clap_version = { 0, 9, 0 };
+    EXPECT_EQ (factory->create_plugin (factory, &oldHost, d->id), nullptr);
+}
+
+TEST_F (ClapInstance, DeclaresItsPortsLatencyTailAndNoEditorWhileThereIsNone)
+{
+    auto* plugin = createInstance();
+    ASSERT_NE (plugin, nullptr);
+
+    for (auto* id : { CLAP_EXT_AUDIO_PORTS, CLAP_EXT_NOTE_PORTS, CLAP_EXT_PARAMS, CLAP_EXT_STATE, CLAP_EXT_LATENCY,
+                      CLAP_EXT_TAIL, CLAP_EXT_RENDER, CLAP_EXT_TIMER_SUPPORT, CLAP_EXT_POSIX_FD_SUPPORT })
+        EXPECT_NE (plugin->get_extension (plugin, id), nullptr) << id;
+
+    EXPECT_EQ (plugin->get_extension (plugin, CLAP_EXT_GUI), nullptr);
+    EXPECT_EQ (plugin->get_extension (plugin, "clap.no-such-extension"), nullptr);
+
+    auto* ports = extensionOf<clap_plugin_audio_ports_t> (plugin, CLAP_EXT_AUDIO_PORTS);
+    ASSERT_EQ (ports->count (plugin, true), 2u);
+    ASSERT_EQ (ports->count (plugin, false), 1u);
+
+    struct PortRow { bool isInput; uint32_t index; const char* name; bool isMain; clap_id inPlacePair; };
+    const PortRow expectedPorts[] = {
+        { true, 0, "Input", true, 0 },
+        { true, 1, "Sidechain", false, CLAP_INVALID_ID },
+        { false, 0, "Output", true, 0 },
+    };
+
+    std::vector<clap_id> inputIds;
+    for (const auto& row : expectedPorts)
+    {
+        clap_audio_port_info_t info {};
+        ASSERT_TRUE (ports->get (plugin, row.index, row.isInput, &info));
+        EXPECT_STREQ (info.name, row.name);
+        EXPECT_EQ ((info.flags & CLAP_AUDIO_PORT_IS_MAIN) != 0, row.isMain) << row.name;
+        EXPECT_EQ (info.flags & (CLAP_AUDIO_PORT_SUPPORTS_64BITS | CLAP_AUDIO_PORT_PREFERS_64BITS), 0u) << row.name;
+        EXPECT_EQ (info.channel_count, 2u);
+        EXPECT_STREQ (info.port_type, CLAP_PORT_STEREO);
+        EXPECT_EQ (info.in_place_pair, row.inPlacePair) << row.name;
+        if (row.isInput)
+            inputIds.push_back (info.id);
+    }
+    EXPECT_NE (inputIds[0], inputIds[1]);
+
+    clap_audio_port_info_t none {};
+    EXPECT_FALSE (ports->get (plugin, 2, true, &none));
+
+    auto* notes = extensionOf<clap_plugin_note_ports_t> (plugin, CLAP_EXT_NOTE_PORTS);
+    ASSERT_EQ (notes->count (plugin, true), 1u);
+    EXPECT_EQ (notes->count (plugin, false), 0u);
+    clap_note_port_info_t noteInfo {};
+    ASSERT_TRUE (notes->get (plugin, 0, true, &noteInfo));
+    EXPECT_EQ (noteInfo.supported_dialects, static_cast<uint32_t> (CLAP_NOTE_DIALECT_MIDI));
+    EXPECT_EQ (noteInfo.preferred_dialect, static_cast<uint32_t> (CLAP_NOTE_DIALECT_MIDI));
+
+    EXPECT_EQ (extensionOf<clap_plugin_latency_t> (plugin, CLAP_EXT_LATENCY)->get (plugin), 0u);
+    ASSERT_TRUE (plugin->activate (plugin, 48000.0, 1, 512));
+    EXPECT_EQ (extensionOf<clap_plugin_tail_t> (plugin, CLAP_EXT_TAIL)->get (plugin), 0u);
+    plugin->deactivate (plugin);
+
+    auto* render = extensionOf<clap_plugin_render_t> (plugin, CLAP_EXT_RENDER);
+    EXPECT_FALSE (render->has_hard_realtime_requirement (plugin));
+    EXPECT_TRUE (render->set (plugin, CLAP_RENDER_OFFLINE));
+    EXPECT_TRUE (render->set (plugin, CLAP_RENDER_REALTIME));
+    EXPECT_FALSE (render->set (plugin, 7));
+}
+
+TEST_F (ClapInstance, RunsTheMessageLoopOnTheHostsTimerAndDescriptorsAndUnregistersThem)
+{
+    auto* plugin = createInstance();
+    ASSERT_NE (plugin, nullptr);
+
+    EXPECT_EQ (host.timers.size(), 1u);
+    EXPECT_FALSE (host.fds.empty()) << "JUCE's message queue socket is watched by the host";
+
+    for (int i = 0; i < 5; ++i)
+        host.runMainLoopOnce (plugin);
+
+    // A second instance on another host; the descriptors stay with the first until it goes.
+    clap_test::Host otherHost;
+    auto* other = createInstance (otherHost);
+    ASSERT_NE (other, nullptr);
+    EXPECT_EQ (otherHost.timers.size(), 1u);
+    EXPECT_TRUE (otherHost.fds.empty());
+
+    destroyInstance (plugin);
+    EXPECT_TRUE (host.timers.empty());
+    EXPECT_TRUE (host.fds.empty());
+    EXPECT_FALSE (otherHost.fds.empty()) << "the descriptors moved to the remaining instance's host";
+
+    otherHost.runMainLoopOnce (other);
+    destroyInstance (other);
+    EXPECT_TRUE (otherHost.timers.empty());
+    EXPECT_TRUE (otherHost.fds.empty());
+    EXPECT_EQ (otherHost.wrongThreadCalls, 0);
+}
+
+TEST_F (ClapInstance, WorksOnItsOwnMessageThreadWhenTheHostOffersNoTimers)
+{
+    clap_test::Host plainHost (false);
+    auto* plugin = createInstance (plainHost);
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_TRUE (plainHost.timers.empty());
+
+    setDistinctValues (plugin);
+    clap_test::MemoryStream stream;
+    auto* state = extensionOf<clap_plugin_state_t> (plugin, CLAP_EXT_STATE);
+    ASSERT_TRUE (state->save (plugin, &stream.out));
+    EXPECT_FALSE (stream.bytes.empty());
+
+    auto* second = createInstance (plainHost);
+    ASSERT_NE (second, nullptr);
+    ASSERT_TRUE (state->load (second, &stream.in));
+    EXPECT_EQ (valuesOf (second), valuesOf (plugin));
+}
+
+//==============================================================================
+TEST_F (ClapParams, ListsThe32ParametersWithStableIdsNamesRangesDefaultsAndTexts)
+{
+    auto* plugin = createInstance();
+    ASSERT_NE (plugin, nullptr);
+    auto* params = extensionOf<clap_plugin_params_t> (plugin, CLAP_EXT_PARAMS);
+
+    ASSERT_EQ (params->count (plugin), static_cast<uint32_t> (numParameters));
+
+    std::vector<clap_id> ids;
+    for (uint32_t i = 0; i < numParameters; ++i)
+    {
+        const auto& row = parameterTable[i];
+        clap_param_info_t info {};
+        ASSERT_TRUE (params->get_info (plugin, i, &info));
+        EXPECT_EQ (info.id, expectedId (row.id)) << row.id;
+        EXPECT_NE (info.id, CLAP_INVALID_ID);
+        EXPECT_STREQ (info.name, row.name);
+        EXPECT_STREQ (info.module, "");
+        EXPECT_NE (info.flags & CLAP_PARAM_IS_AUTOMATABLE, 0u) << row.id;
+        EXPECT_EQ (info.flags & (CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_READONLY | CLAP_PARAM_IS_HIDDEN), 0u) << row.id;
+        EXPECT_EQ (info.min_value, 0.0) << row.id;
+        EXPECT_EQ (info.max_value, row.maximum) << row.id;
+        EXPECT_NEAR (info.default_value, row.defaultValue, 1e-6) << row.id;
+
+        double value = -1.0;
+        ASSERT_TRUE (params->get_value (plugin, info.id, &value));
+        EXPECT_NEAR (value, row.defaultValue, 1e-6) << row.id;
+
+        char text[64] = {};
+        ASSERT_TRUE (params->value_to_text (plugin, info.id, value, text, sizeof (text))) << row.id;
+        // Delay times and the LFO rate show the text their engine writes; every other
+        // parameter shows its number.
+        const auto engineText = std::strcmp (row.id, "timeL") == 0 || std::strcmp (row.id, "timeR") == 0
+                             || std::strcmp (row.id, "timeRate") == 0;
+        if (! engineText)
+        {
+            EXPECT_GT (std::strlen (text), 0u) << row.id;
+        }
+
+        char tiny[2] = { 'x', 'x' };
+        EXPECT_TRUE (params->value_to_text (plugin, info.id, value, tiny, sizeof (tiny)));
+        EXPECT_EQ (tiny[1], 0) << "the text is cut to the host's buffer";
+
+        ids.push_back (info.id);
+    }
+
+    std::sort (ids.begin(), ids.end());
+    EXPECT_EQ (std::adjacent_find (ids.begin(), ids.end()), ids.end()) << "ids are unique";
+
+    clap_param_info_t none {};
+    EXPECT_FALSE (params->get_info (plugin, static_cast<uint32_t> (numParameters), &none));
+
+    // A plain number text reads back as the value it shows.
+    const auto mode = expectedId ("veskMode");
+    char text[64] = {};
+    ASSERT_TRUE (params->value_to_text (plugin, mode, 2.5, text, sizeof (text)));
+    double back = -1.0;
+    ASSERT_TRUE (params->text_to_value (plugin, mode, text, &back));
+    EXPECT_NEAR (back, 2.5, 1e-4);
+    ASSERT_TRUE (params->text_to_value (plugin, mode, " 9 ", &back));
+    EXPECT_EQ (back, 4.0) << "out-of-range text is clamped to the range";
+
+    EXPECT_FALSE (params->text_to_value (plugin, mode, "", &back));
+    EXPECT_FALSE (params->text_to_value (plugin, mode, "loud", &back));
+    EXPECT_FALSE (params->text_to_value (plugin, 12345, "0.5", &back));
+    EXPECT_FALSE (params->get_value (plugin, 12345, &back));
+    EXPECT_FALSE (params->value_to_text (plugin, 12345, 0.5, text, sizeof (text)));
+}
+
+TEST_F (ClapParams, FlushAppliesHostValuesWithoutProcessingAndDoesNotEchoThem)
+{
+    auto* plugin = createInstance();
+    ASSERT_NE (plugin, nullptr);
+    auto* params = extensionOf<clap_plugin_params_t> (plugin, CLAP_EXT_PARAMS);
+
+    clap_test::InputEvents in;
+    in.addParameterValue (expectedId ("lfowaveform"), 3.0, 0);
+    in.addParameterValue (expectedId ("drive"), 0.75, 0);
+    in.addParameterValue (expectedId ("drive"), 7.0, 0);           // clamped to the range
+    in.addParameterValue (expectedId ("timeL"), std::nan (""), 0); // ignored
+    in.addParameterValue (99, 0.5, 0);                              // unknown id, ignored
+    clap_test::OutputEvents out;
+    params->flush (plugin, &in.list, &out.list);
+
+    double value = 0.0;
+    ASSERT_TRUE (params->get_value (plugin, expectedId ("lfowaveform"), &value));
+    EXPECT_NEAR (value, 3.0, 1e-6);
+    ASSERT_TRUE (params->get_value (plugin, expectedId ("drive"), &value));
+    EXPECT_NEAR (value, 1.0, 1e-6);
+    ASSERT_TRUE (params->get_value (plugin, expectedId ("timeL"), &value));
+    EXPECT_NEAR (value, 0.5, 1e-6);
+
+    EXPECT_TRUE (out.events.empty());
+    EXPECT_EQ (host.flushRequests, 0);
+}
+
+//==============================================================================
+TEST_F (ClapProcess, ActivatesAtCommonRatesWithVaryingBlockSizesAndKeepsTheOutputFinite)
+{
+    auto* plugin = createInstance();
+    ASSERT_NE (plugin, nullptr);
+
+    for (auto rate : { 44100.0, 48000.0, 96000.0, 22050.0, 192000.0 })
+    {
+        for (uint32_t maxFrames : { 32u, 512u, 4096u })
+        {
+            ASSERT_TRUE (plugin->activate (plugin, rate, 1, maxFrames)) << rate;
+            ASSERT_TRUE (plugin->start_processing (plugin));
+
+            const uint32_t sizes[] = { maxFrames, 1, maxFrames / 2 + 1, 0, maxFrames };
+            int64_t time = 0;
+            uint32_t blockIndex = 0;
+            for (auto frames : sizes)
+            {
+                AudioBlock block (frames, true);
+                block.fill (blockIndex++);
+                const auto transport = makeTransport (133.0, static_cast<double> (time) / rate * 133.0 / 60.0, true);
+                clap_test::InputEvents in;
+                clap_test::OutputEvents out;
+                const auto p = block.makeProcess (&in.list, &out.list, blockIndex % 2 == 0 ? &transport : nullptr, time);
+                EXPECT_EQ (plugin->process (plugin, &p), CLAP_PROCESS_CONTINUE);
+                for (uint32_t i = 0; i < frames; ++i)
+                    ASSERT_TRUE (std::isfinite (block.sampleOut (0, i)) && std::isfinite (block.sampleOut (1, i)));
+                time += frames;
+            }
+
+            plugin->stop_processing (plugin);
+            plugin->reset (plugin);
+            plugin->deactivate (plugin);
+        }
+    }
+
+    EXPECT_FALSE (plugin->activate (plugin, 0.0, 1, 512));
+    EXPECT_FALSE (plugin->activate (plugin, std::nan (""), 1, 512));
+}
+
+TEST_F (ClapProcess, InPlaceAndSeparateBuffersGiveTheSameOutputWithEventsInsideTheBlock)
+{
+    auto* inPlace = createInstance();
+    auto* separate = createInstance();
+    ASSERT_NE (inPlace, nullptr);
+    ASSERT_NE (separate, nullptr);
+
+    constexpr double rate = 48000.0;
+    constexpr uint32_t frames = 256;
+    for (auto* plugin : { inPlace, separate })
+    {
+        ASSERT_TRUE (plugin->activate (plugin, rate, frames, frames));
+        ASSERT_TRUE (plugin->start_processing (plugin));
+    }
+
+    struct Change { const char* id; double value; uint32_t time; };
+    const Change changes[] = {
+        { "drive", 0.2, 0 }, { "veskMode", 3.0, 0 }, { "dryWet", 0.9, 1 }, { "timeL", 0.3, 17 },
+        { "feedbackL", 0.6, 128 }, { "lfosync", 1.0, 200 }, { "volume", 0.1, frames - 1 },
+    };
+
+    for (uint32_t blockIndex = 0; blockIndex < 8; ++blockIndex)
+    {
+        AudioBlock a (frames, true), b (frames, false);
+        a.fill (blockIndex);
+        b.fill (blockIndex);
+        const auto inputCopy = b.mainIn;
+
+        clap_test::InputEvents in;
+        for (const auto& change : changes)
+        {
+            if (change.time == 64)
+                in.addMidi (0xb0, 7, 100, change.time);
+            in.addParameterValue (expectedId (change.id), change.value * (blockIndex % 2 == 0 ? 1.0 : 0.5), change.time);
+            if (change.time == 17)
+                in.addMidi (0x90, 60, 100, 17);
+        }
+        in.addMidi (0xb3, 123, 0, frames - 1);
+
+        const auto transport = makeTransport (120.0, 6.0 + blockIndex * 0.0128, true);
+        clap_test::OutputEvents outA, outB;
+        const auto pa = a.makeProcess (&in.list, &outA.list, &transport, blockIndex * frames);
+        const auto pb = b.makeProcess (&in.list, &outB.list, &transport, blockIndex * frames);
+        ASSERT_EQ (inPlace->process (inPlace, &pa), CLAP_PROCESS_CONTINUE);
+        ASSERT_EQ (separate->process (separate, &pb), CLAP_PROCESS_CONTINUE);
+
+        for (uint32_t i = 0; i < frames; ++i)
+            for (int c = 0; c < 2; ++c)
+                ASSERT_EQ (a.sampleOut (c, i), b.sampleOut (c, i)) << "block " << blockIndex << " sample " << i;
+
+        EXPECT_EQ (b.mainIn, inputCopy) << "a separate input buffer is left as the host gave it";
+        EXPECT_TRUE (outA.events.empty() && outB.events.empty()) << "host changes are not sent back";
+    }
+
+    for (const auto& change : changes)
+        for (auto* plugin : { inPlace, separate })
+        {
+            double value = -1.0;
+            ASSERT_TRUE (extensionOf<clap_plugin_params_t> (plugin, CLAP_EXT_PARAMS)->get_value (plugin, expectedId (change.id), &value));
+            EXPECT_NEAR (value, change.value * 0.5, 1e-6) << change.id;
+        }
+
+    for (auto* plugin : { inPlace, separate })
+    {
+        plugin->stop_processing (plugin);
+        plugin->deactivate (plugin);
+    }
+}
+
+//==============================================================================
+TEST_F (ClapState, SavedStateLoadsIntoASecondInstanceAndSavesAgainByteForByte)
+{
+    auto* first = createInstance();
+    auto* second = createInstance();
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+    auto* state = extensionOf<clap_plugin_state_t> (first, CLAP_EXT_STATE);
+
+    setDistinctValues (first);
+    clap_test::MemoryStream saved (7);
+    ASSERT_TRUE (state->save (first, &saved.out));
+    ASSERT_GT (saved.bytes.size(), 8u);
+
+    const auto rescansBefore = host.valueRescans;
+    ASSERT_TRUE (state->load (second, &saved.in));
+    EXPECT_EQ (host.valueRescans, rescansBefore + 1) << "the host is told to read the values again";
+    EXPECT_EQ (valuesOf (second), valuesOf (first));
+
+    clap_test::MemoryStream again (4096);
+    ASSERT_TRUE (state->save (second, &again.out));
+    EXPECT_EQ (again.bytes, saved.bytes);
+}
+
+TEST_F (ClapState, RefusesEmptyTruncatedAndForeignStreamsAndKeepsItsParameters)
+{
+    auto* plugin = createInstance();
+    ASSERT_NE (plugin, nullptr);
+    auto* state = extensionOf<clap_plugin_state_t> (plugin, CLAP_EXT_STATE);
+
+    setDistinctValues (plugin);
+    const auto valuesBefore = valuesOf (plugin);
+
+    clap_test::MemoryStream good;
+    ASSERT_TRUE (state->save (plugin, &good.out));
+    const auto& bytes = good.bytes;
+
+    // The same kind of block with another root element.
+    std::vector<unsigned char> foreign (bytes);
+    const char other[] = "<OTHER/>";
+    foreign.resize (8);
+    foreign.insert (foreign.end(), other, other + sizeof (other));
+    const auto otherLength = static_cast<uint32_t> (sizeof (other) - 1);
+    std::memcpy (foreign.data() + 4, &otherLength, 4);
+
+    struct Case { const char* what; std::vector<unsigned char> data; bool failReads; };
+    std::vector<Case> cases {
+        { "empty", {}, false },
+        { "header only", { bytes.begin(), bytes.begin() + 8 }, false },
+        { "half", { bytes.begin(), bytes.begin() + static_cast<long> (bytes.size() / 2) }, false },
+        { "last characters missing", { bytes.begin(), bytes.end() - 3 }, false },
+        { "read error", bytes, true },
+        { "other root element", foreign, false },
+    };
+
+    std::mt19937 random (1234);
+    for (int i = 0; i < 40; ++i)
+    {
+        std::vector<unsigned char> noise (1 + random() % 600);
+        for (auto& b : noise)
+            b = static_cast<unsigned char> (random());
+        if (i % 2 == 0 && noise.size() > 8)
+            std::memcpy (noise.data(), bytes.data(), 4); // a valid magic number over garbage
+        cases.push_back ({ "random", std::move (noise), false });
+    }
+
+    for (auto& c : cases)
+    {
+        clap_test::MemoryStream stream (13);
+        stream.bytes = c.data;
+        stream.failReads = c.failReads;
+        EXPECT_FALSE (state->load (plugin, &stream.in)) << c.what;
+        EXPECT_EQ (valuesOf (plugin), valuesBefore) << c.what;
+    }
+
+    // The instance still takes a good block afterwards.
+    clap_test::MemoryStream again;
+    again.bytes = bytes;
+    EXPECT_TRUE (state->load (plugin, &again.in));
+}

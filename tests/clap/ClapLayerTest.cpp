@@ -1,0 +1,237 @@
+// The CLAP layer in process, where the test can also act as the editor: user changes of the
+// processor's parameters must reach the host as output events.
+
+#include "ClapPluginInstance.h"
+#include "ClapTestHost.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+// Every allocation in this test binary is counted while `countAllocations` is set, so that a
+// test can prove that a stretch of audio-thread work allocates nothing.
+namespace
+{
+    std::atomic<bool> countAllocations { false };
+    std::atomic<int> allocationCount { 0 };
+}
+
+void* operator new (std::size_t size)
+{
+    if (countAllocations.load (std::memory_order_relaxed))
+        allocationCount.fetch_add (1, std::memory_order_relaxed);
+    if (auto* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+
+namespace
+{
+    struct ClapLayer : ::testing::Test
+    {
+        TempHome home;
+        clap_test::Host host;
+        const clap_plugin_t* plugin = nullptr;
+        juce::AudioProcessor* processor = nullptr;
+        const clap_plugin_params_t* params = nullptr;
+
+        void SetUp() override
+        {
+            auto* instance = new ClapPluginInstance (&host.host);
+            plugin = instance->getClapPlugin();
+            ASSERT_TRUE (plugin->init (plugin));
+            processor = instance->getProcessor();
+            ASSERT_NE (processor, nullptr);
+            params = static_cast<const clap_plugin_params_t*> (plugin->get_extension (plugin, CLAP_EXT_PARAMS));
+        }
+
+        void TearDown() override
+        {
+            if (plugin != nullptr)
+                plugin->destroy (plugin);
+        }
+
+        juce::AudioProcessorParameter& parameter (int index) { return *processor->getParameters()[index]; }
+
+        clap_id idOf (int index)
+        {
+            clap_param_info_t info {};
+            params->get_info (plugin, static_cast<uint32_t> (index), &info);
+            return info.id;
+        }
+
+        // The events as (type, param id) pairs, and the values of the value events.
+        static std::vector<std::pair<uint16_t, clap_id>> summary (const clap_test::OutputEvents& out, std::vector<double>* values = nullptr)
+        {
+            std::vector<std::pair<uint16_t, clap_id>> result;
+            for (size_t i = 0; i < out.events.size(); ++i)
+            {
+                const auto& header = out.at (i);
+                if (header.type == CLAP_EVENT_PARAM_VALUE)
+                {
+                    const auto& e = reinterpret_cast<const clap_event_param_value_t&> (header);
+                    result.emplace_back (header.type, e.param_id);
+                    if (values != nullptr)
+                        values->push_back (e.value);
+                }
+                else
+                {
+                    result.emplace_back (header.type, reinterpret_cast<const clap_event_param_gesture_t&> (header).param_id);
+                }
+            }
+            return result;
+        }
+
+        void flush (clap_test::OutputEvents& out)
+        {
+            clap_test::InputEvents in;
+            params->flush (plugin, &in.list, &out.list);
+        }
+    };
+}
+
+TEST_F (ClapLayer, AnEditorGestureWhileIdleAsksForAFlushAndArrivesAsBeginValueEnd)
+{
+    auto& mode = parameter (23); // "veskMode", 0 to 4
+    mode.beginChangeGesture();
+    mode.setValueNotifyingHost (0.5f);
+    mode.setValueNotifyingHost (0.75f);
+    mode.endChangeGesture();
+
+    EXPECT_EQ (host.flushRequests, 1) << "one request for the burst of changes";
+
+    clap_test::OutputEvents out;
+    flush (out);
+    std::vector<double> values;
+    const auto id = idOf (23);
+    EXPECT_EQ (summary (out, &values),
+               (std::vector<std::pair<uint16_t, clap_id>> { { CLAP_EVENT_PARAM_GESTURE_BEGIN, id },
+                                                            { CLAP_EVENT_PARAM_VALUE, id },
+                                                            { CLAP_EVENT_PARAM_GESTURE_END, id } }));
+    ASSERT_EQ (values.size(), 1u);
+    EXPECT_DOUBLE_EQ (values[0], 3.0) << "plain value, the latest of the gesture";
+
+    clap_test::OutputEvents nothing;
+    flush (nothing);
+    EXPECT_TRUE (nothing.events.empty());
+}
+
+TEST_F (ClapLayer, AChangeWithoutGestureIsWrappedInOneAndAGestureSpanningBlocksStaysOpen)
+{
+    ASSERT_TRUE (plugin->activate (plugin, 44100.0, 64, 64));
+    ASSERT_TRUE (plugin->start_processing (plugin));
+
+    auto runBlock = [this] (clap_test::OutputEvents& out)
+    {
+        std::vector<float> left (64, 0.0f), right (64, 0.0f), sideL (64, 0.0f), sideR (64, 0.0f);
+        float* main[] = { left.data(), right.data() };
+        float* side[] = { sideL.data(), sideR.data() };
+        clap_audio_buffer_t inputs[] = { { main, nullptr, 2, 0, 0 }, { side, nullptr, 2, 0, 0 } };
+        clap_audio_buffer_t outputs[] = { { main, nullptr, 2, 0, 0 } };
+        clap_test::InputEvents in;
+        clap_process_t p {};
+        p.frames_count = 64;
+        p.audio_inputs = inputs;
+        p.audio_outputs = outputs;
+        p.audio_inputs_count = 2;
+        p.audio_outputs_count = 1;
+        p.in_events = &in.list;
+        p.out_events = &out.list;
+        EXPECT_EQ (plugin->process (plugin, &p), CLAP_PROCESS_CONTINUE);
+    };
+
+    const auto drive = idOf (0);
+    const auto wet = idOf (2);
+
+    parameter (0).setValueNotifyingHost (0.25f);   // a mapped controller: no gesture
+    parameter (2).beginChangeGesture();
+    parameter (2).setValueNotifyingHost (0.125f);
+    EXPECT_EQ (host.flushRequests, 0) << "while processing, the next block carries the changes";
+
+    clap_test::OutputEvents first;
+    runBlock (first);
+    EXPECT_EQ (summary (first),
+               (std::vector<std::pair<uint16_t, clap_id>> { { CLAP_EVENT_PARAM_GESTURE_BEGIN, drive },
+                                                            { CLAP_EVENT_PARAM_VALUE, drive },
+                                                            { CLAP_EVENT_PARAM_GESTURE_END, drive },
+                                                            { CLAP_EVENT_PARAM_GESTURE_BEGIN, wet },
+                                                            { CLAP_EVENT_PARAM_VALUE, wet } }));
+
+    parameter (2).setValueNotifyingHost (0.5f);
+    parameter (2).endChangeGesture();
+
+    clap_test::OutputEvents second;
+    runBlock (second);
+    EXPECT_EQ (summary (second),
+               (std::vector<std::pair<uint16_t, clap_id>> { { CLAP_EVENT_PARAM_VALUE, wet },
+                                                            { CLAP_EVENT_PARAM_GESTURE_END, wet } }));
+
+    plugin->stop_processing (plugin);
+    plugin->deactivate (plugin);
+}
+
+TEST_F (ClapLayer, ProcessingWithParameterMidiAndTransportEventsAllocatesNothing)
+{
+    constexpr uint32_t frames = 128;
+    ASSERT_TRUE (plugin->activate (plugin, 48000.0, 1, frames));
+    ASSERT_TRUE (plugin->start_processing (plugin));
+
+    std::vector<float> left (frames, 0.1f), right (frames, -0.1f), sideL (frames, 0.0f), sideR (frames, 0.0f);
+    std::vector<float> outL (frames), outR (frames);
+    float* main[] = { left.data(), right.data() };
+    float* side[] = { sideL.data(), sideR.data() };
+    float* separate[] = { outL.data(), outR.data() };
+    clap_audio_buffer_t inputs[] = { { main, nullptr, 2, 0, 0 }, { side, nullptr, 2, 0, 0 } };
+    clap_audio_buffer_t inPlace[] = { { main, nullptr, 2, 0, 0 } };
+    clap_audio_buffer_t outOfPlace[] = { { separate, nullptr, 2, 0, 0 } };
+
+    clap_test::InputEvents in;
+    for (uint32_t t : { 0u, 5u, 64u, frames - 1 })
+    {
+        in.addParameterValue (idOf (static_cast<int> (t % 30)), 0.3, t);
+        in.addMidi (0xb0, 74, static_cast<uint8_t> (t % 128), t);
+    }
+
+    clap_event_transport_t transport {};
+    transport.header = { sizeof (transport), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT, 0 };
+    transport.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_IS_PLAYING;
+    transport.tempo = 140.0;
+    transport.song_pos_beats = 3 * CLAP_BEATTIME_FACTOR;
+
+    clap_test::OutputEvents out;
+    out.events.reserve (256);
+
+    clap_process_t p {};
+    p.frames_count = frames;
+    p.transport = &transport;
+    p.audio_inputs = inputs;
+    p.audio_inputs_count = 2;
+    p.audio_outputs_count = 1;
+    p.in_events = &in.list;
+    p.out_events = &out.list;
+
+    // One block first: whatever the framework sets up lazily on its first call is not counted.
+    p.audio_outputs = inPlace;
+    ASSERT_EQ (plugin->process (plugin, &p), CLAP_PROCESS_CONTINUE);
+
+    allocationCount = 0;
+    countAllocations = true;
+    for (int block = 0; block < 20; ++block)
+    {
+        p.audio_outputs = block % 2 == 0 ? inPlace : outOfPlace;
+        p.transport = block % 3 == 0 ? nullptr : &transport;
+        plugin->process (plugin, &p);
+    }
+    countAllocations = false;
+
+    EXPECT_EQ (allocationCount.load(), 0);
+
+    plugin->stop_processing (plugin);
+    plugin->deactivate (plugin);
+}
