@@ -1,5 +1,7 @@
 #include "ClapPluginInstance.h"
 
+#include "engine/PluginProcessor.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -212,7 +214,13 @@ ClapPluginInstance::ClapPluginInstance (const clap_host_t* hostToUse)
     plugin.reset = [] (const clap_plugin_t* p)
     {
         if (auto& self = from (p); self.processor != nullptr)
+        {
             self.processor->reset();
+            // A CLAP reset clears every buffer: empty the echoes too, the way the panic button
+            // does, at the start of the next block.
+            if (auto* qel = dynamic_cast<QelAudioProcessor*> (self.processor.get()))
+                qel->clearDelayRequested = true;
+        }
     };
     plugin.process = [] (const clap_plugin_t* p, const clap_process_t* block)
     {
