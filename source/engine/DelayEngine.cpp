@@ -115,6 +115,15 @@ namespace
     inline float atLeastZero (float x) noexcept { return x > 0.0f ? x : 0.0f; }
     inline float atMostOne (float x) noexcept { return x < 1.0f ? x : 1.0f; }
 
+    inline bool isFinite (float x) noexcept { return std::abs (x) <= std::numeric_limits<float>::max(); }
+
+    // The largest finite value of the same sign; a NaN becomes 0.
+    inline float limitToFinite (float x) noexcept
+    {
+        constexpr auto largest = std::numeric_limits<float>::max();
+        return x < -largest ? -largest : (x > largest ? largest : (x == x ? x : 0.0f));
+    }
+
     inline void followPeak (RelaxedAtomic<float>& level, float magnitude, float decay) noexcept
     {
         auto current = level.load();
@@ -232,8 +241,8 @@ void DelayEngine::parameterChanged (const juce::String& id, float v)
     else if (id == p.optionPingPong)     pingPongOn = v > 0.5f;
     else if (id == p.lfowaveform)
     {
-        // Truncated toward zero; values outside 0..5 select no waveform (silent LFO).
-        lfoWaveform = v > -1.0f && v < 6.0f ? static_cast<int> (v) : -1;
+        // Truncated toward zero; values outside 0..5 select no waveform (the LFO gives 0).
+        lfoWaveform = std::abs (v) < 1.0e9f ? static_cast<int> (v) : -1;
     }
     else if (id == p.drive)              driveGain = (2.0f * v) * (2.0f * v) + 0.00001f;
     else if (id == p.volume)             wetGain = v * v;
@@ -385,16 +394,21 @@ void DelayEngine::process (float* ioL, float* ioR, const float* scL, const float
     lfoRateSmoother.step (rateTarget);
     auto rate = lfoRateSmoother.value;
 
-    auto phaseR = lfoL->phase + 0.5f * lfoWidthSmoother.value;
+    // The left phase is in 0..1 unless written from outside; keep it there, or the LFO's wrap
+    // could run for ever.
+    auto phaseL = lfoL->phase;
+    if (! (phaseL >= 0.0f && phaseL <= 1.0f))
+    {
+        phaseL = std::isfinite (phaseL) ? phaseL - std::floor (phaseL) : 0.0f;
+        lfoL->phase = phaseL;
+    }
+
+    auto phaseR = phaseL + 0.5f * lfoWidthSmoother.value;
     if (phaseR > 1.0f)
     {
         phaseR -= 1.0f;
-        if (phaseR > 1.0f) // only for a phase written from outside far beyond the cycle
+        if (phaseR > 1.0f) // only for a width far outside its range: one step instead of a loop
             phaseR -= std::ceil (phaseR - 1.0f);
-    }
-    else if (! (phaseR >= 0.0f || phaseR < 0.0f))
-    {
-        phaseR = 0.0f;
     }
     lfoR->phase = phaseR;
 
@@ -484,6 +498,18 @@ void DelayEngine::process (float* ioL, float* ioR, const float* scL, const float
     else
         delayFx->process (wL, wR, s, currentMode);
 
+    // Input far beyond any audio level can overflow a model's saturator into an infinity or a
+    // NaN that would then circulate in the loop for good. Such an echo is dropped and the
+    // model's lines and filters start again from silence.
+    if (! (isFinite (wL) && isFinite (wR)))
+    {
+        wL = wR = 0.0f;
+        if (currentMode == 4)
+            mode4Delay->clear();
+        else
+            delayFx->clearBufferAndInitValues();
+    }
+
     // Ducking detects the unprocessed input (or the sidechain); nothing is written yet.
     auto gain = 1.0f;
     if (duckingAmount > 0.000001f)
@@ -495,9 +521,9 @@ void DelayEngine::process (float* ioL, float* ioR, const float* scL, const float
     // same sample, and the right result then takes the left result as its dry part.
     const auto dry = drySmoother.value;
     const auto wet = wetSmoother.value;
-    const auto outL = (dry * *ioL) * 4.0f + ((wL * wet) * 2.0f) * gain;
+    const auto outL = limitToFinite ((dry * *ioL) * 4.0f + ((wL * wet) * 2.0f) * gain);
     *ioL = outL;
-    const auto outR = (dry * *ioR) * 4.0f + ((wR * wet) * 2.0f) * gain;
+    const auto outR = limitToFinite ((dry * *ioR) * 4.0f + ((wR * wet) * 2.0f) * gain);
     *ioR = outR;
 
     followPeak (outputLevelL, std::abs (outL), meterDecay);

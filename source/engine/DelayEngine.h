@@ -8,6 +8,7 @@
 #include "RelaxedAtomic.h"
 #include "SharedText.h"
 
+#include <cmath>
 #include <memory>
 
 // The stereo delay signal chain: LFO pair, smoothing of the settings, time and cutoff modulation,
@@ -21,6 +22,11 @@ class DelayEngine : public juce::AudioProcessorValueTreeState::Listener
 {
 public:
     // A one-pole glide toward a target, with a time constant of about 22.7 ms at any rate.
+    //
+    // In float the glide alone stalls short of its target (by about 1000 steps of float
+    // resolution: a settled dry gain of 0.9999 instead of 1, a one-second delay 3.5 samples
+    // short). Once a step no longer gets closer, the value creeps on by one float step per
+    // sample until it reaches the target exactly; up to that point the glide is the plain one.
     struct ParameterSmoother
     {
         float baseSpeed = 1000.0f;
@@ -38,7 +44,12 @@ public:
         void step (float target) noexcept
         {
             if (std::abs (target - value) > 1e-9f)
-                value = (target + value * speed) * norm;
+            {
+                auto next = (target + value * speed) * norm;
+                if (! (std::abs (target - next) < std::abs (target - value)))
+                    next = std::nextafter (value, target);
+                value = next;
+            }
         }
     };
 
