@@ -78,78 +78,111 @@ void DelayFx::clearBufferAndInitValues()
     vesk3->clear();
 }
 
-void DelayFx::processModel0 (float x, float& in, float& wet, float& feedback, float fb, float cut,
-                             const DelaySampleSettings& s, FilterMoog24& ladder, OnePoleHighPass& highPass)
+// The models treat both channels side by side: each channel's arithmetic is exactly its own
+// (every block holds its own state), and interleaving the two independent chains lets the
+// processor overlap their long division latencies.
+
+void DelayFx::processModel0 (StereoRead& x, float& inL, float& inR, const DelaySampleSettings& s)
 {
     const auto twoDrive = 2.0f * s.drive;
-    const auto a = x * twoDrive;
-    const auto c = a > 0.0f ? 1.0f : 1.001f;
-    auto clipped = a * (std::abs (a) + c) / (a * a + 1.0f);
-    clipped = clipped / twoDrive;
-    const auto h = highPass.process (clipped, s.highPass);
-    auto o = twoTanhHalf (h);
+    const auto aL = x.left * twoDrive;
+    const auto aR = x.right * twoDrive;
+    const auto cL = aL > 0.0f ? 1.0f : 1.001f;
+    const auto cR = aR > 0.0f ? 1.0f : 1.001f;
+    auto clippedL = aL * (std::abs (aL) + cL) / (aL * aL + 1.0f);
+    auto clippedR = aR * (std::abs (aR) + cR) / (aR * aR + 1.0f);
+    clippedL = clippedL / twoDrive;
+    clippedR = clippedR / twoDrive;
+    const auto hL = highPassL->process (clippedL, s.highPass);
+    const auto hR = highPassR->process (clippedR, s.highPass);
+    auto oL = twoTanhHalf (hL);
+    auto oR = twoTanhHalf (hR);
 
     if (s.optionFx)
     {
         // The ladder colours only the output; the loop carries the unfiltered saturation.
-        wet = o;
-        ladder.process (&wet, cut, s.resonance, 0);
-        feedback = o * fb * 2.0f;
+        x.wetL = oL;
+        x.wetR = oR;
+        ladderL->process (&x.wetL, s.cutL, s.resonance, 0);
+        ladderR->process (&x.wetR, s.cutR, s.resonance, 0);
     }
     else
     {
         // The resonant ladder filters what enters the line; the echo runs through its
         // feedback-free twin.
-        ladder.processSpecial (&in, &o, cut, s.resonance, 0);
-        wet = o;
-        feedback = o * fb * 2.0f;
+        ladderL->processSpecial (&inL, &oL, s.cutL, s.resonance, 0);
+        ladderR->processSpecial (&inR, &oR, s.cutR, s.resonance, 0);
+        x.wetL = oL;
+        x.wetR = oR;
     }
+    x.feedbackL = oL * s.feedbackL * 2.0f;
+    x.feedbackR = oR * s.feedbackR * 2.0f;
 }
 
-void DelayFx::processModel1 (float x, float& wet, float& feedback, float fb, float cut, const DelaySampleSettings& s,
-                             Filter2& filter, OnePoleHighPass& highPass)
+void DelayFx::processModel1 (StereoRead& x, const DelaySampleSettings& s)
 {
-    const auto a = x * s.drive;
-    const auto magnitude = std::abs (a);
-    auto clipped = a * ((magnitude + 0.8f) + 1.0f) / ((a * a - 0.19999999f * magnitude) + 1.0f);
-    clipped = clampUnit (clipped / s.drive);
-    auto h = highPass.process (clipped, s.highPass);
+    const auto aL = x.left * s.drive;
+    const auto aR = x.right * s.drive;
+    const auto magnitudeL = std::abs (aL);
+    const auto magnitudeR = std::abs (aR);
+    auto clippedL = aL * ((magnitudeL + 0.8f) + 1.0f) / ((aL * aL - 0.19999999f * magnitudeL) + 1.0f);
+    auto clippedR = aR * ((magnitudeR + 0.8f) + 1.0f) / ((aR * aR - 0.19999999f * magnitudeR) + 1.0f);
+    clippedL = clampUnit (clippedL / s.drive);
+    clippedR = clampUnit (clippedR / s.drive);
+    auto hL = highPassL->process (clippedL, s.highPass);
+    auto hR = highPassR->process (clippedR, s.highPass);
     const auto resonance = s.resonance * 0.9f;
 
     if (s.optionFx)
     {
-        wet = h;
-        filter.process (&wet, cut, resonance, false);
-        feedback = h * fb * 1.3f;
+        x.wetL = hL;
+        x.wetR = hR;
+        filterL.process (&x.wetL, s.cutL, resonance, false);
+        filterR.process (&x.wetR, s.cutR, resonance, false);
     }
     else
     {
-        filter.process (&h, cut, resonance, false);
-        wet = h;
-        feedback = h * fb * 1.3f;
+        filterL.process (&hL, s.cutL, resonance, false);
+        filterR.process (&hR, s.cutR, resonance, false);
+        x.wetL = hL;
+        x.wetR = hR;
     }
+    x.feedbackL = hL * s.feedbackL * 1.3f;
+    x.feedbackR = hR * s.feedbackR * 1.3f;
 }
 
-void DelayFx::processModel2 (float x, float& wet, float& feedback, float fb, float cut, const DelaySampleSettings& s,
-                             Filter2& filter, Tube& tube, OnePoleHighPass& highPass)
+void DelayFx::processModel2 (StereoRead& x, const DelaySampleSettings& s)
 {
-    x = clampUnit (x);
+    auto cL = clampUnit (x.left);
+    auto cR = clampUnit (x.right);
     const auto resonance = s.resonance * 0.9f;
     if (! s.optionFx)
-        filter.process (&x, cut, resonance, false);
+    {
+        filterL.process (&cL, s.cutL, resonance, false);
+        filterR.process (&cR, s.cutR, resonance, false);
+    }
 
     const auto d2 = s.drive * 0.8f + 0.05f;
-    auto t = tube.process (x, d2 * 0.3f);
-    t = t / (6.0f * d2 * d2 + 1.0f);
+    const auto tubeGain = 6.0f * d2 * d2 + 1.0f;
+    auto tL = tubeL.process (cL, d2 * 0.3f);
+    auto tR = tubeR.process (cR, d2 * 0.3f);
+    tL = tL / tubeGain;
+    tR = tR / tubeGain;
 
     // The Tube stays out of the loop.
-    const auto o = twoTanhHalf (x);
+    const auto oL = twoTanhHalf (cL);
+    const auto oR = twoTanhHalf (cR);
 
     if (s.optionFx)
-        filter.process (&t, cut, resonance, false);
+    {
+        filterL.process (&tL, s.cutL, resonance, false);
+        filterR.process (&tR, s.cutR, resonance, false);
+    }
 
-    wet = highPass.process (t, s.highPass) * 10.0f;
-    feedback = o * fb * 2.0f;
+    x.wetL = highPassL->process (tL, s.highPass) * 10.0f;
+    x.wetR = highPassR->process (tR, s.highPass) * 10.0f;
+    x.feedbackL = oL * s.feedbackL * 2.0f;
+    x.feedbackR = oR * s.feedbackR * 2.0f;
 }
 
 void DelayFx::process (float& ioL, float& ioR, const DelaySampleSettings& s, int mode)
@@ -164,28 +197,17 @@ void DelayFx::process (float& ioL, float& ioR, const DelaySampleSettings& s, int
     if (s.loFiBits < 1.0f)
         bitReduction->quantise (xL, xR, s.loFiBits, 1.0f);
 
-    float wetL, wetR, fL, fR;
+    StereoRead x { xL, xR };
     switch (mode)
     {
-        case 1:
-            processModel1 (xL, wetL, fL, s.feedbackL, s.cutL, s, filterL, *highPassL);
-            processModel1 (xR, wetR, fR, s.feedbackR, s.cutR, s, filterR, *highPassR);
-            break;
-        case 2:
-            processModel2 (xL, wetL, fL, s.feedbackL, s.cutL, s, filterL, tubeL, *highPassL);
-            processModel2 (xR, wetR, fR, s.feedbackR, s.cutR, s, filterR, tubeR, *highPassR);
-            break;
-        case 3:
-            vesk3->process (xL, xR, s, fL, fR, wetL, wetR);
-            break;
-        default:
-            processModel0 (xL, inL, wetL, fL, s.feedbackL, s.cutL, s, *ladderL, *highPassL);
-            processModel0 (xR, inR, wetR, fR, s.feedbackR, s.cutR, s, *ladderR, *highPassR);
-            break;
+        case 1:  processModel1 (x, s); break;
+        case 2:  processModel2 (x, s); break;
+        case 3:  vesk3->process (xL, xR, s, x.feedbackL, x.feedbackR, x.wetL, x.wetR); break;
+        default: processModel0 (x, inL, inR, s); break;
     }
 
-    const auto sL = fL + inL;
-    const auto sR = fR + inR;
+    const auto sL = x.feedbackL + inL;
+    const auto sR = x.feedbackR + inR;
     auto* lineL = bufferL.get();
     auto* lineR = bufferR.get();
     if (s.pingPong)
@@ -204,6 +226,6 @@ void DelayFx::process (float& ioL, float& ioR, const DelaySampleSettings& s, int
     if (++readL >= bufferLength) readL = 0;
     if (++readR >= bufferLength) readR = 0;
 
-    ioL = wetL;
-    ioR = wetR;
+    ioL = x.wetL;
+    ioR = x.wetR;
 }

@@ -33,12 +33,16 @@ public:
     int getBufferLength() const noexcept { return bufferLength; }
 
 private:
-    void processModel0 (float x, float& in, float& wet, float& feedback, float fb, float cut,
-                        const DelaySampleSettings& s, FilterMoog24& ladder, OnePoleHighPass& highPass);
-    void processModel1 (float x, float& wet, float& feedback, float fb, float cut, const DelaySampleSettings& s,
-                        Filter2& filter, OnePoleHighPass& highPass);
-    void processModel2 (float x, float& wet, float& feedback, float fb, float cut, const DelaySampleSettings& s,
-                        Filter2& filter, Tube& tube, OnePoleHighPass& highPass);
+    // The two read values on the way in; the model's wet and feedback signals on the way out.
+    struct StereoRead
+    {
+        float left, right;
+        float wetL = 0.0f, wetR = 0.0f, feedbackL = 0.0f, feedbackR = 0.0f;
+    };
+
+    void processModel0 (StereoRead& x, float& inL, float& inR, const DelaySampleSettings& s);
+    void processModel1 (StereoRead& x, const DelaySampleSettings& s);
+    void processModel2 (StereoRead& x, const DelaySampleSettings& s);
 
     int bufferLength = 0;
     QelFeedbackSaturation feedbackSaturation;

@@ -56,20 +56,16 @@ void QelVesk1::clear()
     highPassR->clear();
 }
 
-float QelVesk1::processChannel (float q, float fb, float cut, const DelaySampleSettings& s, Filter2& filter,
-                                OnePoleHighPass& highPass, bool filterInLoop)
+namespace
 {
     // The feedback gain drives the soft clip; the drive is taken out again afterwards.
-    const auto k = s.drive * 4.0f + 1.0f;
-    const auto a = q * fb * k;
-    const auto magnitude = std::abs (a);
-    auto clipped = a * ((magnitude + 0.8f) + 1.0f) / ((a * a - 0.19999999f * magnitude) + 1.0f);
-    clipped = clipped * (1.0f / k);
-
-    auto h = highPass.process (clipped, s.highPass);
-    if (filterInLoop)
-        filter.process (&h, cut, s.resonance, false);
-    return h;
+    inline float driveAndClip (float q, float fb, float k) noexcept
+    {
+        const auto a = q * fb * k;
+        const auto magnitude = std::abs (a);
+        const auto clipped = a * ((magnitude + 0.8f) + 1.0f) / ((a * a - 0.19999999f * magnitude) + 1.0f);
+        return clipped * (1.0f / k);
+    }
 }
 
 void QelVesk1::process (float& ioL, float& ioR, const DelaySampleSettings& s)
@@ -91,8 +87,17 @@ void QelVesk1::process (float& ioL, float& ioR, const DelaySampleSettings& s)
     // Always quantised, at 24 bits when the lo-fi setting is off.
     bitReduction->quantise (qL, qR, s.loFiBits, 1.0f);
 
-    auto hL = processChannel (qL, s.feedbackL, s.cutL, s, *filterL, *highPassL, ! s.optionFx);
-    auto hR = processChannel (qR, s.feedbackR, s.cutR, s, *filterR, *highPassR, ! s.optionFx);
+    // Both channels side by side; each keeps its own arithmetic and filter states.
+    const auto k = s.drive * 4.0f + 1.0f;
+    const auto clippedL = driveAndClip (qL, s.feedbackL, k);
+    const auto clippedR = driveAndClip (qR, s.feedbackR, k);
+    auto hL = highPassL->process (clippedL, s.highPass);
+    auto hR = highPassR->process (clippedR, s.highPass);
+    if (! s.optionFx)
+    {
+        filterL->process (&hL, s.cutL, s.resonance, false);
+        filterR->process (&hR, s.cutR, s.resonance, false);
+    }
 
     // The feedback gain acts a second time on the way into the line.
     const auto sL = 2.0f * s.feedbackL * hL + inL;

@@ -31,9 +31,6 @@ public:
     int getBufferLength() const noexcept { return bufferLength; }
 
 private:
-    float processChannel (float read, float fb, float cut, const DelaySampleSettings& s, Filter2& filter,
-                          OnePoleHighPass& highPass, bool filterInLoop);
-
     std::unique_ptr<float[]> bufferL, bufferR;
     std::unique_ptr<Filter2> filterL, filterR;
     std::unique_ptr<OnePoleHighPass> highPassL, highPassR;
