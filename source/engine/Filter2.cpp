@@ -2,6 +2,12 @@
 
 #include "FastMath.h"
 
+namespace
+{
+    constexpr float maxStageInput = 1.0e4f;
+    constexpr float maxCubicInput = 2.25f;
+} // namespace
+
 Filter2::Filter2 (std::int32_t jitterSeed) noexcept
     : jitter (jitterSeed)
 {
@@ -41,15 +47,25 @@ void Filter2::process (float* io, float cutoff, float resonance, bool) noexcept
     const float j = 1.0f + jitter.nextUnipolar() * 0.2f * cs;
 
     const float h = stageInputScale;
-    const float u = (*io - 4.1f * res * j * previousOutput * rc) * h;
+    float u = (*io - 4.1f * res * j * previousOutput * rc) * h;
+    // The rational tanh is exactly ±1 long before this bound, so limiting its argument only
+    // prevents the overflow of its polynomial for absurdly loud input.
+    u = u < maxStageInput ? (u > -maxStageInput ? u : -maxStageInput) : maxStageInput;
 
     y1 = y1 + tune * (rationalTanh (u) - rationalTanh (h * y1));
     y2 = y2 + tune * (rationalTanh (h * y1) - rationalTanh (h * y2));
     y3 = y3 + tune * (rationalTanh (h * y2) - rationalTanh (h * y3));
     y4 = y4 + tune * (rationalTanh (h * y3) - rationalTanh (h * y4));
 
-    const float m = (previousY4 + y4) * 0.5f;
+    float m = (previousY4 + y4) * 0.5f;
     previousY4 = y4;
+
+    // The cubic folds back past its peak and changes sign at about ±2.45; once the output flips
+    // sign the resonance feedback turns positive and the loop runs away to inf/NaN. Holding m
+    // inside ±2.25 keeps the output's sign and magnitude bounded (|out| < 0.98). Signals within
+    // ±1 never reach the bound (worst case seen: |m| ≈ 2.13 with full-scale binary noise at full
+    // cutoff and resonance), so their sound is unchanged.
+    m = m < maxCubicInput ? (m > -maxCubicInput ? m : -maxCubicInput) : maxCubicInput;
 
     const float out = m - m * m * m * (m > 0.0f ? 0.16686666f : 0.15666626f);
     previousOutput = out;

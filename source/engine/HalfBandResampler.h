@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 // Two-times up- and down-sampling by a polyphase IIR half-band filter:
 //     H (z) = 0.5 · (A0 (z²) + z⁻¹ · A1 (z²))
 // where A0 and A1 are cascades of first-order all-pass sections (a + z⁻¹) / (1 + a·z⁻¹) running
@@ -16,7 +18,7 @@ namespace halfband
     {
         float process (float x) noexcept
         {
-            for (int i = 0; i < numSections; ++i)
+            for (size_t i = 0; i < static_cast<size_t> (numSections); ++i)
             {
                 const float y = coefficient[i] * (x - memory[i + 1]) + memory[i];
                 memory[i] = x;
@@ -26,20 +28,23 @@ namespace halfband
             return x;
         }
 
+        void setCoefficient (size_t index, double value) noexcept { coefficient[index] = static_cast<float> (value); }
+
         void clear() noexcept
         {
             for (auto& m : memory)
                 m = 0.0f;
         }
 
-        float coefficient[numSections > 0 ? numSections : 1] {};
-        float memory[numSections + 1] {};
+        float coefficient[static_cast<size_t> (numSections)] {};
+        float memory[static_cast<size_t> (numSections) + 1] {};
     };
 
     template <>
     struct AllPassChain<0>
     {
         float process (float x) noexcept { return x; }
+        void setCoefficient (size_t, double) noexcept {}
         void clear() noexcept {}
     };
 } // namespace halfband
@@ -53,12 +58,12 @@ public:
 
     void setCoefficients (const double* coefficients) noexcept
     {
-        for (int i = 0; i < numCoefficients; ++i)
+        for (size_t i = 0; i < static_cast<size_t> (numCoefficients); ++i)
         {
             if ((i & 1) == 0)
-                even.coefficient[i / 2] = static_cast<float> (coefficients[i]);
+                even.setCoefficient (i / 2, coefficients[i]);
             else
-                odd.coefficient[i / 2] = static_cast<float> (coefficients[i]);
+                odd.setCoefficient (i / 2, coefficients[i]);
         }
     }
 
@@ -88,12 +93,12 @@ public:
 
     void setCoefficients (const double* coefficients) noexcept
     {
-        for (int i = 0; i < numCoefficients; ++i)
+        for (size_t i = 0; i < static_cast<size_t> (numCoefficients); ++i)
         {
             if ((i & 1) == 0)
-                even.coefficient[i / 2] = static_cast<float> (coefficients[i]);
+                even.setCoefficient (i / 2, coefficients[i]);
             else
-                odd.coefficient[i / 2] = static_cast<float> (coefficients[i]);
+                odd.setCoefficient (i / 2, coefficients[i]);
         }
     }
 

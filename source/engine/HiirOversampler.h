@@ -75,9 +75,9 @@ public:
     Upsampler2x<middleCount> upMiddleL, upMiddleR;
     Upsampler2x<lastCount> upLastL, upLastR;
 
-    double steepCoefficients[steepCount] {};
-    double middleCoefficients[middleCount] {};
-    double lastCoefficients[lastCount] {};
+    double steepCoefficients[static_cast<size_t> (steepCount)] {};
+    double middleCoefficients[static_cast<size_t> (middleCount)] {};
+    double lastCoefficients[static_cast<size_t> (lastCount)] {};
 
 private:
     float buffer[2] {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 // Responses of the state-variable filter. The delay models only use lowPass.
@@ -13,7 +14,7 @@ enum class FLT_TYPE : std::int32_t
     highPass,
     notch,
     bandPass, // unity gain at the cutoff
-    peak,     // low-pass minus high-pass
+    peak,     // high-pass minus low-pass: the same magnitude as low minus high, inverted
     allPass,
     tilt
 };
@@ -41,26 +42,25 @@ public:
     // Zeroes the integrator states of every channel; coefficients stay.
     void reset() noexcept
     {
-        for (int c = 0; c < numChannels; ++c)
-        {
-            ic1eq[c] = 0.0;
-            ic2eq[c] = 0.0;
-        }
+        for (auto& state : ic1eq)
+            state = 0.0;
+        for (auto& state : ic2eq)
+            state = 0.0;
     }
 
     // Filters x in place with channel 0's states.
     virtual void tick (float& x) noexcept { tickOneChannel (x, 0); }
 
-    virtual void tickAllChannels (float (&x)[numChannels]) noexcept
+    virtual void tickAllChannels (float (&x)[static_cast<size_t> (numChannels)]) noexcept
     {
         for (int c = 0; c < numChannels; ++c)
-            tickOneChannel (x[c], c);
+            tickOneChannel (x[static_cast<size_t> (c)], c);
     }
 
     virtual void tickOneChannel (float& x, int channel) noexcept
     {
-        double& ic1 = ic1eq[channel];
-        double& ic2 = ic2eq[channel];
+        double& ic1 = ic1eq[static_cast<size_t> (channel)];
+        double& ic2 = ic2eq[static_cast<size_t> (channel)];
         const double d = x - ic2;
         const double band = a1 * ic1 + a2 * d;
         const double low = ic2 + a2 * ic1 + a3 * d;
@@ -92,8 +92,8 @@ public:
     virtual void update (float frequency, float q, FLT_TYPE filterType) noexcept
     {
         const float halfRate = 0.5f * sampleRate;
-        const float f1 = frequency <= halfRate ? frequency : halfRate;
-        const float f2 = f1 > 0.0f ? f1 : 0.0f;
+        const float f1 = frequency > halfRate ? halfRate : frequency;
+        const float f2 = f1 > 0.0f ? f1 : 0.0f; // a NaN lands here as 0
 
         // Rational tan approximation of the prewarp.
         const float w = f2 * inverseSampleRate * 3.1415927f;
@@ -188,8 +188,8 @@ public:
         }
     }
 
-    double ic1eq[numChannels] {};
-    double ic2eq[numChannels] {};
+    double ic1eq[static_cast<size_t> (numChannels)] {};
+    double ic2eq[static_cast<size_t> (numChannels)] {};
 
     float cutoff = 1000.0f;
     float Q = 0.70710677f;
