@@ -103,9 +103,13 @@ void QelAudioProcessor::updateTempoAndLfoPhase()
         return;
     }
 
+    // A tempo that is not a number counts as no tempo; one of 0 or below counts as 1, as in the
+    // engine's own per-sample step, so that synced rates and the phase below never turn negative.
     auto tempo = static_cast<float> (position->getBpm().orFallback (120.0));
     if (! std::isfinite (tempo))
         tempo = 120.0f;
+    else if (tempo <= 0.0f)
+        tempo = 1.0f;
     engine.bpm = tempo;
     engine.setLfoRateHz (engine.lfoRateSetting);
 
@@ -113,9 +117,7 @@ void QelAudioProcessor::updateTempoAndLfoPhase()
     {
         const auto q = static_cast<float> (position->getPpqPosition().orFallback (0.0)) * 0.25f;
         const auto f = q - std::floor (q);
-        // A tempo of 0 or below counts as 1, as in the engine's own per-sample step.
-        const auto tempoForPhase = tempo > 0.0f ? tempo : 1.0f;
-        auto phase = f * static_cast<float> (engine.lfoRateHz) * (240.0f / tempoForPhase)
+        auto phase = f * static_cast<float> (engine.lfoRateHz) * (240.0f / tempo)
                    + static_cast<float> (engine.lfoPhaseOffset);
 
         if (! std::isfinite (phase))
