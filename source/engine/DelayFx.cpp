@@ -137,13 +137,11 @@ void DelayFx::processModel1 (StereoRead& x, const DelaySampleSettings& s)
     {
         x.wetL = hL;
         x.wetR = hR;
-        filterL.process (&x.wetL, s.cutL, resonance, false);
-        filterR.process (&x.wetR, s.cutR, resonance, false);
+        Filter2::processPair (filterL, filterR, x.wetL, x.wetR, s.cutL, s.cutR, resonance);
     }
     else
     {
-        filterL.process (&hL, s.cutL, resonance, false);
-        filterR.process (&hR, s.cutR, resonance, false);
+        Filter2::processPair (filterL, filterR, hL, hR, s.cutL, s.cutR, resonance);
         x.wetL = hL;
         x.wetR = hR;
     }
@@ -158,8 +156,7 @@ void DelayFx::processModel2 (StereoRead& x, const DelaySampleSettings& s)
     const auto resonance = s.resonance * 0.9f;
     if (! s.optionFx)
     {
-        filterL.process (&cL, s.cutL, resonance, false);
-        filterR.process (&cR, s.cutR, resonance, false);
+        Filter2::processPair (filterL, filterR, cL, cR, s.cutL, s.cutR, resonance);
     }
 
     const auto d2 = s.drive * 0.8f + 0.05f;
@@ -175,8 +172,7 @@ void DelayFx::processModel2 (StereoRead& x, const DelaySampleSettings& s)
 
     if (s.optionFx)
     {
-        filterL.process (&tL, s.cutL, resonance, false);
-        filterR.process (&tR, s.cutR, resonance, false);
+        Filter2::processPair (filterL, filterR, tL, tR, s.cutL, s.cutR, resonance);
     }
 
     x.wetL = highPassL->process (tL, s.highPass) * 10.0f;

@@ -4,6 +4,7 @@
 #include "QelRandom.h"
 
 #include <cstdint>
+#include <immintrin.h>
 
 // Nonlinear four-stage ladder low-pass with resonance, one object per channel.
 // Cutoff and resonance are fractions 0..1. Audio thread only.
@@ -17,6 +18,12 @@ public:
     // Filters the sample at io in place. The flag is accepted for the models' call and ignored.
     // Defined here so that the delay models can inline it and interleave their two channels.
     void process (float* io, float cutoff, float resonance, bool unusedFlag = false) noexcept;
+
+    // Filters a stereo pair with two filters (never the same object): each channel gets exactly
+    // the arithmetic of process(), but the two channels' statements alternate, so that their
+    // long dependency chains (four divisions per sample each) run side by side.
+    static void processPair (Filter2& left, Filter2& right, float& ioL, float& ioR, float cutoffL, float cutoffR,
+                             float resonance) noexcept;
 
     // Zeroes the stages, the feedback, the half-sample memory and the smoothed cutoff, and
     // restores cutoffInputScale to 1 (owners set it again after a clear where needed).
@@ -101,4 +108,93 @@ inline void Filter2::process (float* io, float cutoff, float resonance, bool) no
     previousOutput = out;
 
     *io = out * (1.0f + 3.0f * res - 3.5f * (res * res * res));
+}
+
+inline void Filter2::processPair (Filter2& left, Filter2& right, float& ioL, float& ioR, float cutoffL, float cutoffR,
+                                  float resonance) noexcept
+{
+    // The statements of process() on SSE registers holding (left, right, left, right); every
+    // lane is rounded exactly as the scalar operation, so each channel's result is the same.
+    using Pair = __m128;
+    const auto pair = [] (float l, float r) noexcept { return _mm_setr_ps (l, r, l, r); };
+    const auto absolute = [] (Pair v) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), v); };
+    const auto tanhPair = [&absolute] (Pair v) noexcept
+    {
+        const Pair a = absolute (v);
+        const Pair r = (a + 3.0f) * a + 6.0f;
+        return v * r / (r * a + 12.0f);
+    };
+    const auto limit = [] (Pair v, float bound) noexcept
+    {
+        const Pair high = _mm_set1_ps (bound);
+        const Pair low = _mm_set1_ps (-bound);
+        return v < high ? (v > low ? v : low) : high;
+    };
+
+    const float res = resonance;
+
+    const Pair smoothed = (pair (left.smoothedCutoff, right.smoothedCutoff) * 29.0f
+                           + pair (cutoffL, cutoffR) * pair (left.cutoffInputScale, right.cutoffInputScale))
+                          / 30.0f;
+    left.smoothedCutoff = _mm_cvtss_f32 (smoothed);
+    right.smoothedCutoff = _mm_cvtss_f32 (_mm_shuffle_ps (smoothed, smoothed, _MM_SHUFFLE (1, 1, 1, 1)));
+    const Pair cs = smoothed;
+
+    const Pair fc = cs * cs * 0.63f;
+    const Pair acr = 1.873f * (fc * fc * fc) + 0.4955f * (fc * fc) - 0.649f * fc + 0.9988f;
+    const Pair rc = -3.9364f * (fc * fc) + 1.8409f * fc + 0.9968f;
+
+    const Pair x = -pair (left.pi, right.pi) * acr * fc;
+    const Pair e = 1.0f + x + x * x * 0.5f + x * x * x * 0.16666667f + x * x * x * x * 0.041666668f
+                   + x * x * x * x * x * 0.008333334f;
+    const Pair tune = (1.0f - e) * pair (left.tuningScale, right.tuningScale);
+
+    const Pair j = 1.0f + pair (left.jitter.nextUnipolar(), right.jitter.nextUnipolar()) * 0.2f * cs;
+
+    const Pair h = pair (left.stageInputScale, right.stageInputScale);
+    Pair u = (pair (ioL, ioR) - 4.1f * res * j * pair (left.previousOutput, right.previousOutput) * rc) * h;
+    u = limit (u, maxStageInput);
+
+    const Pair y1 = pair (left.y1, right.y1) + tune * (tanhPair (u) - pair (left.t1, right.t1));
+    const Pair n1 = tanhPair (h * y1);
+    const Pair y2 = pair (left.y2, right.y2) + tune * (n1 - pair (left.t2, right.t2));
+    const Pair n2 = tanhPair (h * y2);
+    const Pair y3 = pair (left.y3, right.y3) + tune * (n2 - pair (left.t3, right.t3));
+    const Pair n3 = tanhPair (h * y3);
+    const Pair y4 = pair (left.y4, right.y4) + tune * (n3 - pair (left.t4, right.t4));
+    const Pair n4 = tanhPair (h * y4);
+
+    Pair m = (pair (left.previousY4, right.previousY4) + y4) * 0.5f;
+    m = limit (m, maxCubicInput);
+    const Pair out = m - m * m * m * (m > _mm_setzero_ps() ? _mm_set1_ps (0.16686666f) : _mm_set1_ps (0.15666626f));
+    const Pair result = out * (1.0f + 3.0f * res - 3.5f * (res * res * res));
+
+    alignas (16) float lanes[9][4];
+    _mm_store_ps (lanes[0], y1);
+    _mm_store_ps (lanes[1], y2);
+    _mm_store_ps (lanes[2], y3);
+    _mm_store_ps (lanes[3], y4);
+    _mm_store_ps (lanes[4], n1);
+    _mm_store_ps (lanes[5], n2);
+    _mm_store_ps (lanes[6], n3);
+    _mm_store_ps (lanes[7], n4);
+    _mm_store_ps (lanes[8], out);
+    Filter2* const filters[2] = { &left, &right };
+    for (int c = 0; c < 2; ++c)
+    {
+        auto& f = *filters[c];
+        f.y1 = lanes[0][c];
+        f.y2 = lanes[1][c];
+        f.y3 = lanes[2][c];
+        f.y4 = lanes[3][c];
+        f.t1 = lanes[4][c];
+        f.t2 = lanes[5][c];
+        f.t3 = lanes[6][c];
+        f.t4 = lanes[7][c];
+        f.previousY4 = lanes[3][c];
+        f.previousOutput = lanes[8][c];
+    }
+
+    ioL = _mm_cvtss_f32 (result);
+    ioR = _mm_cvtss_f32 (_mm_shuffle_ps (result, result, _MM_SHUFFLE (1, 1, 1, 1)));
 }

@@ -95,8 +95,7 @@ void QelVesk1::process (float& ioL, float& ioR, const DelaySampleSettings& s)
     auto hR = highPassR->process (clippedR, s.highPass);
     if (! s.optionFx)
     {
-        filterL->process (&hL, s.cutL, s.resonance, false);
-        filterR->process (&hR, s.cutR, s.resonance, false);
+        Filter2::processPair (*filterL, *filterR, hL, hR, s.cutL, s.cutR, s.resonance);
     }
 
     // The feedback gain acts a second time on the way into the line.
@@ -118,8 +117,7 @@ void QelVesk1::process (float& ioL, float& ioR, const DelaySampleSettings& s)
 
     if (s.optionFx)
     {
-        filterL->process (&hL, s.cutL, s.resonance, false);
-        filterR->process (&hR, s.cutR, s.resonance, false);
+        Filter2::processPair (*filterL, *filterR, hL, hR, s.cutL, s.cutR, s.resonance);
     }
 
     ioL = 4.0f * hL;
