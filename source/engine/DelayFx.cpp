@@ -12,8 +12,14 @@ namespace
         return 2.0f * (2.0f / (p + 1.0f) - 1.0f);
     }
 
-    // Limits to -1..1; a NaN becomes -1, so it cannot reach the Tube's history.
-    inline float clampUnit (float x) noexcept { return x > -1.0f ? (x < 1.0f ? x : 1.0f) : -1.0f; }
+    // Limits to -1..1; a NaN becomes -1, so it cannot reach the Tube's history. Written as
+    // the lower bound first so that it compiles to maxss/minss: the clipped echo crosses the
+    // bounds at random, and a branch there would be mispredicted over and over.
+    inline float clampUnit (float x) noexcept
+    {
+        const auto atLeastMinusOne = x > -1.0f ? x : -1.0f;
+        return atLeastMinusOne < 1.0f ? atLeastMinusOne : 1.0f;
+    }
 
     // Reads the line d = max (1, t (length - 1)) samples back through a first-order all-pass:
     // an exact delay of whole samples, interpolated in between.
