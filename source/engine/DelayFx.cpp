@@ -12,14 +12,9 @@ namespace
         return 2.0f * (2.0f / (p + 1.0f) - 1.0f);
     }
 
-    // Limits to -1..1; a NaN becomes -1, so it cannot reach the Tube's history. Written as
-    // the lower bound first so that it compiles to maxss/minss: the clipped echo crosses the
-    // bounds at random, and a branch there would be mispredicted over and over.
-    inline float clampUnit (float x) noexcept
-    {
-        const auto atLeastMinusOne = x > -1.0f ? x : -1.0f;
-        return atLeastMinusOne < 1.0f ? atLeastMinusOne : 1.0f;
-    }
+    // Limits to -1..1; a NaN becomes -1, so it cannot reach the Tube's history. The same as
+    // x > -1 ? (x < 1 ? x : 1) : -1, without branches: the echo crosses the bounds at random.
+    inline float clampUnit (float x) noexcept { return minSse (maxSse (x, -1.0f), 1.0f); }
 
     // Reads the line d = max (1, t (length - 1)) samples back through a first-order all-pass:
     // an exact delay of whole samples, interpolated in between.
@@ -93,8 +88,8 @@ void DelayFx::processModel0 (StereoRead& x, float& inL, float& inR, const DelayS
     const auto twoDrive = 2.0f * s.drive;
     const auto aL = x.left * twoDrive;
     const auto aR = x.right * twoDrive;
-    const auto cL = aL > 0.0f ? 1.0f : 1.001f;
-    const auto cR = aR > 0.0f ? 1.0f : 1.001f;
+    const auto cL = selectGreater (aL, 0.0f, 1.0f, 1.001f);
+    const auto cR = selectGreater (aR, 0.0f, 1.0f, 1.001f);
     auto clippedL = aL * (std::abs (aL) + cL) / (aL * aL + 1.0f);
     auto clippedR = aR * (std::abs (aR) + cR) / (aR * aR + 1.0f);
     clippedL = clippedL / twoDrive;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <immintrin.h>
 
 // Cheap per-sample approximations shared by the delay models. The exact float operation order
 // matters: presets were voiced against these results, so keep every expression as written
@@ -59,4 +60,29 @@ inline float parabolicSine (float x) noexcept
     const float y2 = y * y;
     const float sign = x >= 0.0f ? 1.0f : -1.0f;
     return 0.78444487f * y + y2 * sign * (0.20363937f + y2 * (0.015124941f - 0.0032225901f * y2));
+}
+
+// Branch-free forms of three conditional expressions, for conditions that follow the signal
+// (its sign, a clip bound): the compiler may turn the plain expressions into branches, which
+// such conditions mispredict over and over. Each gives exactly the plain expression's result,
+// also for NaN and signed zeros (maxss/minss return their second operand unless the
+// comparison holds).
+
+// a > b ? a : b
+inline float maxSse (float a, float b) noexcept
+{
+    return _mm_cvtss_f32 (_mm_max_ss (_mm_set_ss (a), _mm_set_ss (b)));
+}
+
+// a < b ? a : b
+inline float minSse (float a, float b) noexcept
+{
+    return _mm_cvtss_f32 (_mm_min_ss (_mm_set_ss (a), _mm_set_ss (b)));
+}
+
+// a > b ? ifGreater : otherwise
+inline float selectGreater (float a, float b, float ifGreater, float otherwise) noexcept
+{
+    const auto mask = _mm_cmpgt_ss (_mm_set_ss (a), _mm_set_ss (b));
+    return _mm_cvtss_f32 (_mm_or_ps (_mm_and_ps (mask, _mm_set_ss (ifGreater)), _mm_andnot_ps (mask, _mm_set_ss (otherwise))));
 }
