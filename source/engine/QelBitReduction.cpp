@@ -1,6 +1,9 @@
 #include "QelBitReduction.h"
 
-#include "FastMath.h"
+QelBitReduction::QelBitReduction() noexcept
+{
+    updateDerived (1.0f, 1.0f);
+}
 
 int QelBitReduction::bitsForSetting (float bitDepth) noexcept
 {
@@ -13,19 +16,13 @@ float QelBitReduction::stepCountForSetting (float bitDepth) noexcept
     return roundToEven (fastPow2 (static_cast<float> (bits) * 0.9999976f)) - 1.0f;
 }
 
-void QelBitReduction::quantise (float& left, float& right, float bitDepth, float scale) noexcept
+void QelBitReduction::updateDerived (float bitDepth, float scale) noexcept
 {
-    const float steps = stepCountForSetting (bitDepth);
-
-    // Recursive (first-order high-passed) dither, the same value for both channels.
-    const float u = seed.nextUnipolar();
-    const float d = (u - 0.5f - ditherMemory) * 0.5f;
-    ditherMemory = d;
-
-    const float ditherStep = d * (1.0f / steps);
-    const float inverseScale = 1.0f / scale;
-    left = roundToEven ((left * scale + ditherStep) * steps) / steps * inverseScale;
-    right = roundToEven ((right * scale + ditherStep) * steps) / steps * inverseScale;
+    derived.bitDepthBits = bitsOf (bitDepth);
+    derived.scaleBits = bitsOf (scale);
+    derived.steps = stepCountForSetting (bitDepth);
+    derived.stepReciprocal = 1.0f / derived.steps;
+    derived.inverseScale = 1.0f / scale;
 }
 
 void QelBitReduction::holdSampleRate (float& left, float& right, float rateSetting, float sampleRate) noexcept

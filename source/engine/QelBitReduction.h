@@ -1,6 +1,10 @@
 #pragma once
 
+#include "FastMath.h"
 #include "QelRandom.h"
+
+#include <cstdint>
+#include <cstring>
 
 // State of the lo-fi stage: the dither generator and memory of the bit-depth quantiser and the
 // sample-and-hold of the sample-rate reduction. The engine owns one for the signal entering the
@@ -8,7 +12,7 @@
 class QelBitReduction
 {
 public:
-    QelBitReduction() = default;
+    QelBitReduction() noexcept;
     virtual ~QelBitReduction() = default;
 
     // Bits used for a bit-depth setting 0..1: 2 at 0, 24 just below 1.
@@ -34,4 +38,43 @@ public:
     float holdL = 0.0f;
     float holdR = 0.0f;
     float holdPhase = 0.0f;
+
+private:
+    // What quantise derives from its settings, kept for the settings (compared bit for bit)
+    // it was last called with: the settings rarely change, and the step count costs a fast
+    // power of two and a division.
+    struct Derived
+    {
+        std::uint32_t bitDepthBits = 0, scaleBits = 0;
+        float steps = 0.0f, stepReciprocal = 0.0f, inverseScale = 0.0f;
+    };
+
+    static std::uint32_t bitsOf (float x) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        return bits;
+    }
+
+    void updateDerived (float bitDepth, float scale) noexcept;
+
+    Derived derived;
 };
+
+inline void QelBitReduction::quantise (float& left, float& right, float bitDepth, float scale) noexcept
+{
+    if (bitsOf (bitDepth) != derived.bitDepthBits || bitsOf (scale) != derived.scaleBits)
+        updateDerived (bitDepth, scale);
+
+    const float steps = derived.steps;
+
+    // Recursive (first-order high-passed) dither, the same value for both channels.
+    const float u = seed.nextUnipolar();
+    const float d = (u - 0.5f - ditherMemory) * 0.5f;
+    ditherMemory = d;
+
+    const float ditherStep = d * derived.stepReciprocal;
+    const float inverseScale = derived.inverseScale;
+    left = roundToEven ((left * scale + ditherStep) * steps) / steps * inverseScale;
+    right = roundToEven ((right * scale + ditherStep) * steps) / steps * inverseScale;
+}
