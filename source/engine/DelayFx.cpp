@@ -104,15 +104,13 @@ void DelayFx::processModel0 (StereoRead& x, float& inL, float& inR, const DelayS
         // The ladder colours only the output; the loop carries the unfiltered saturation.
         x.wetL = oL;
         x.wetR = oR;
-        ladderL->process (&x.wetL, s.cutL, s.resonance, 0);
-        ladderR->process (&x.wetR, s.cutR, s.resonance, 0);
+        FilterMoog24::processPair (*ladderL, *ladderR, x.wetL, x.wetR, s.cutL, s.cutR, s.resonance);
     }
     else
     {
         // The resonant ladder filters what enters the line; the echo runs through its
         // feedback-free twin.
-        ladderL->processSpecial (&inL, &oL, s.cutL, s.resonance, 0);
-        ladderR->processSpecial (&inR, &oR, s.cutR, s.resonance, 0);
+        FilterMoog24::processSpecialPair (*ladderL, *ladderR, inL, inR, oL, oR, s.cutL, s.cutR, s.resonance);
         x.wetL = oL;
         x.wetR = oR;
     }

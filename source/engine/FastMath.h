@@ -86,3 +86,37 @@ inline float selectGreater (float a, float b, float ifGreater, float otherwise) 
     const auto mask = _mm_cmpgt_ss (_mm_set_ss (a), _mm_set_ss (b));
     return _mm_cvtss_f32 (_mm_or_ps (_mm_and_ps (mask, _mm_set_ss (ifGreater)), _mm_andnot_ps (mask, _mm_set_ss (otherwise))));
 }
+
+// Lane-wise forms of the functions above on SSE registers, for blocks that process both
+// channels together. Every lane goes through the scalar function's operations in the same
+// order, so each lane's result is bit for bit the scalar result.
+
+inline __m128 fastPow2 (__m128 z) noexcept
+{
+    // maxps/minps give the second operand unless the comparison holds: z > -126 ? z : -126 and
+    // c < 128 ? c : 128, as in the scalar form (a NaN z gives -126).
+    __m128 c = _mm_max_ps (z, _mm_set1_ps (-126.0f));
+    c = _mm_min_ps (c, _mm_set1_ps (128.0f));
+    const __m128 offset = _mm_and_ps (_mm_cmplt_ps (z, _mm_setzero_ps()), _mm_set1_ps (1.0f));
+    const __m128 f = c - _mm_cvtepi32_ps (_mm_cvttps_epi32 (c)) + offset;
+    const __m128 scaled = (c + 121.274055f + 27.728024f / (4.8425255f - f) - 1.4901291f * f) * 8388608.0f;
+
+    // With c within -126 .. 128, scaled lies between about 2^23 and 255 · 2^23, well inside
+    // the int32 range: the 32-bit conversion gives the scalar form's 64-bit value, and the
+    // same limits apply.
+    __m128i bits = _mm_cvttps_epi32 (scaled);
+    bits = _mm_andnot_si128 (_mm_cmplt_epi32 (bits, _mm_setzero_si128()), bits);
+    const __m128i largest = _mm_set1_epi32 (0x7f7fffff);
+    const __m128i above = _mm_cmpgt_epi32 (bits, largest);
+    bits = _mm_or_si128 (_mm_and_si128 (above, largest), _mm_andnot_si128 (above, bits));
+    return _mm_castsi128_ps (bits);
+}
+
+inline __m128 parabolicSine (__m128 x) noexcept
+{
+    const __m128 magnitude = _mm_andnot_ps (_mm_set1_ps (-0.0f), x);
+    const __m128 y = 1.2732395f * x - 0.40528473f * x * magnitude;
+    const __m128 y2 = y * y;
+    const __m128 sign = x >= _mm_setzero_ps() ? _mm_set1_ps (1.0f) : _mm_set1_ps (-1.0f);
+    return 0.78444487f * y + y2 * sign * (0.20363937f + y2 * (0.015124941f - 0.0032225901f * y2));
+}
