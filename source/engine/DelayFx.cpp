@@ -160,8 +160,9 @@ void DelayFx::processModel2 (StereoRead& x, const DelaySampleSettings& s)
 
     const auto d2 = s.drive * 0.8f + 0.05f;
     const auto tubeGain = 6.0f * d2 * d2 + 1.0f;
-    auto tL = tubeL.process (cL, d2 * 0.3f);
-    auto tR = tubeR.process (cR, d2 * 0.3f);
+    auto tL = cL;
+    auto tR = cR;
+    Tube::processPair (tubeL, tubeR, tL, tR, d2 * 0.3f);
     tL = tL / tubeGain;
     tR = tR / tubeGain;
 

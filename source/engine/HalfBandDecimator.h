@@ -1,5 +1,7 @@
 #pragma once
 
+#include <immintrin.h>
+
 // Two-to-one decimator with a 19-tap symmetric half-band low-pass in transposed form. Only the
 // centre tap and the odd taps are non-zero (multiples of 1/16384: 8192, 5042, -1277, 429, -116,
 // 18; they sum to 1). Audio thread only.
@@ -29,6 +31,58 @@ public:
     }
 
     void clear() noexcept { R1 = R2 = R3 = R4 = R5 = R6 = R7 = R8 = R9 = 0.0f; }
+
+    // The states of two decimators (left, right) held in SSE registers with the lanes
+    // (left, right, left, right), so that a stereo pair is filtered together: load, any number
+    // of process calls, store. Each lane computes exactly what process() computes.
+    struct Pair
+    {
+        __m128 R1, R2, R3, R4, R5, R6, R7, R8, R9;
+
+        static Pair load (const HalfBandDecimator& left, const HalfBandDecimator& right) noexcept
+        {
+            const auto both = [] (float l, float r) noexcept { return _mm_setr_ps (l, r, l, r); };
+            return { both (left.R1, right.R1), both (left.R2, right.R2), both (left.R3, right.R3),
+                     both (left.R4, right.R4), both (left.R5, right.R5), both (left.R6, right.R6),
+                     both (left.R7, right.R7), both (left.R8, right.R8), both (left.R9, right.R9) };
+        }
+
+        void store (HalfBandDecimator& left, HalfBandDecimator& right) const noexcept
+        {
+            alignas (16) float lanes[9][4];
+            const __m128 all[9] = { R1, R2, R3, R4, R5, R6, R7, R8, R9 };
+            for (int i = 0; i < 9; ++i)
+                _mm_store_ps (lanes[i], all[i]);
+            float* const leftStates[9] = { &left.R1, &left.R2, &left.R3, &left.R4, &left.R5, &left.R6, &left.R7, &left.R8, &left.R9 };
+            float* const rightStates[9] = { &right.R1, &right.R2, &right.R3, &right.R4, &right.R5, &right.R6, &right.R7, &right.R8, &right.R9 };
+            for (int i = 0; i < 9; ++i)
+            {
+                *leftStates[i] = lanes[i][0];
+                *rightStates[i] = lanes[i][1];
+            }
+        }
+
+        __m128 process (__m128 x0, __m128 x1) noexcept
+        {
+            const __m128 p9 = h9 * x0;
+            const __m128 p7 = h7 * x0;
+            const __m128 p5 = h5 * x0;
+            const __m128 p3 = h3 * x0;
+            const __m128 p1 = h1 * x0;
+
+            const __m128 out = R9 + p9;
+            R9 = R8 + p7;
+            R8 = R7 + p5;
+            R7 = R6 + p3;
+            R6 = R5 + p1;
+            R5 = R4 + p1 + h0 * x1;
+            R4 = R3 + p3;
+            R3 = R2 + p5;
+            R2 = R1 + p7;
+            R1 = p9;
+            return out;
+        }
+    };
 
 private:
     float R1 = 0.0f, R2 = 0.0f, R3 = 0.0f, R4 = 0.0f, R5 = 0.0f, R6 = 0.0f, R7 = 0.0f, R8 = 0.0f, R9 = 0.0f;
