@@ -12,6 +12,17 @@ namespace
         return 2.0f * (2.0f / (p + 1.0f) - 1.0f);
     }
 
+    // twoTanhHalf of a stereo pair in the lanes (left, right, left, right), lane for lane the
+    // scalar result.
+    inline void twoTanhHalf (float& left, float& right) noexcept
+    {
+        const auto v = _mm_setr_ps (left, right, left, right);
+        const auto p = fastPow2 (((v * 0.5f) * -2.0f) * 1.442695f);
+        const auto y = 2.0f * (2.0f / (p + 1.0f) - 1.0f);
+        left = _mm_cvtss_f32 (y);
+        right = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, _MM_SHUFFLE (1, 1, 1, 1)));
+    }
+
     // Limits to -1..1; a NaN becomes -1, so it cannot reach the Tube's history. The same as
     // x > -1 ? (x < 1 ? x : 1) : -1, without branches: the echo crosses the bounds at random.
     inline float clampUnit (float x) noexcept { return minSse (maxSse (x, -1.0f), 1.0f); }
@@ -96,8 +107,9 @@ void DelayFx::processModel0 (StereoRead& x, float& inL, float& inR, const DelayS
     clippedR = clippedR / twoDrive;
     const auto hL = highPassL->process (clippedL, s.highPass);
     const auto hR = highPassR->process (clippedR, s.highPass);
-    auto oL = twoTanhHalf (hL);
-    auto oR = twoTanhHalf (hR);
+    auto oL = hL;
+    auto oR = hR;
+    twoTanhHalf (oL, oR);
 
     if (s.optionFx)
     {
@@ -167,8 +179,9 @@ void DelayFx::processModel2 (StereoRead& x, const DelaySampleSettings& s)
     tR = tR / tubeGain;
 
     // The Tube stays out of the loop.
-    const auto oL = twoTanhHalf (cL);
-    const auto oR = twoTanhHalf (cR);
+    auto oL = cL;
+    auto oR = cR;
+    twoTanhHalf (oL, oR);
 
     if (s.optionFx)
     {
