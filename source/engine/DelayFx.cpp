@@ -174,7 +174,7 @@ void DelayFx::processModel2 (StereoRead& x, const DelaySampleSettings& s)
     const auto tubeGain = 6.0f * d2 * d2 + 1.0f;
     auto tL = cL;
     auto tR = cR;
-    Tube::processPair (tubeL, tubeR, tL, tR, d2 * 0.3f);
+    tube.process (tL, tR, d2 * 0.3f);
     tL = tL / tubeGain;
     tR = tR / tubeGain;
 

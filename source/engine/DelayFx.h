@@ -53,7 +53,7 @@ private:
     std::unique_ptr<QelVesk3> vesk3;
     Filter2 filterL, filterR;
     std::unique_ptr<QelBitReduction> bitReduction;
-    Tube tubeL, tubeR;
+    StereoTube tube;
     float allpassL = 0.0f, allpassR = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE (DelayFx)

@@ -32,35 +32,14 @@ public:
 
     void clear() noexcept { R1 = R2 = R3 = R4 = R5 = R6 = R7 = R8 = R9 = 0.0f; }
 
-    // The states of two decimators (left, right) held in SSE registers with the lanes
-    // (left, right, left, right), so that a stereo pair is filtered together: load, any number
-    // of process calls, store. Each lane computes exactly what process() computes.
+    // Two decimators (left, right) whose states sit in SSE registers with the lanes (left,
+    // right, left, right), so that a stereo pair is filtered together. Each lane computes
+    // exactly what process() computes.
     struct Pair
     {
-        __m128 R1, R2, R3, R4, R5, R6, R7, R8, R9;
-
-        static Pair load (const HalfBandDecimator& left, const HalfBandDecimator& right) noexcept
-        {
-            const auto both = [] (float l, float r) noexcept { return _mm_setr_ps (l, r, l, r); };
-            return { both (left.R1, right.R1), both (left.R2, right.R2), both (left.R3, right.R3),
-                     both (left.R4, right.R4), both (left.R5, right.R5), both (left.R6, right.R6),
-                     both (left.R7, right.R7), both (left.R8, right.R8), both (left.R9, right.R9) };
-        }
-
-        void store (HalfBandDecimator& left, HalfBandDecimator& right) const noexcept
-        {
-            alignas (16) float lanes[9][4];
-            const __m128 all[9] = { R1, R2, R3, R4, R5, R6, R7, R8, R9 };
-            for (int i = 0; i < 9; ++i)
-                _mm_store_ps (lanes[i], all[i]);
-            float* const leftStates[9] = { &left.R1, &left.R2, &left.R3, &left.R4, &left.R5, &left.R6, &left.R7, &left.R8, &left.R9 };
-            float* const rightStates[9] = { &right.R1, &right.R2, &right.R3, &right.R4, &right.R5, &right.R6, &right.R7, &right.R8, &right.R9 };
-            for (int i = 0; i < 9; ++i)
-            {
-                *leftStates[i] = lanes[i][0];
-                *rightStates[i] = lanes[i][1];
-            }
-        }
+        __m128 R1 = _mm_setzero_ps(), R2 = _mm_setzero_ps(), R3 = _mm_setzero_ps(), R4 = _mm_setzero_ps(),
+               R5 = _mm_setzero_ps(), R6 = _mm_setzero_ps(), R7 = _mm_setzero_ps(), R8 = _mm_setzero_ps(),
+               R9 = _mm_setzero_ps();
 
         __m128 process (__m128 x0, __m128 x1) noexcept
         {

@@ -15,34 +15,41 @@ public:
     // drive 0..1 maps to an input gain of 0.2 .. 40.2 (cubic).
     float process (float in, float drive) noexcept;
 
-    // process() for a stereo pair of Tubes (never the same object) with one drive: each
-    // channel gets exactly the single call's arithmetic, both computed together in SSE
-    // registers.
-    static void processPair (Tube& left, Tube& right, float& ioL, float& ioR, float drive) noexcept;
-
 private:
     HalfBandDecimator decimator;
     float H0 = 0.0f, H1 = 0.0f, H2 = 0.0f, H3 = 0.0f;
 };
 
-inline void Tube::processPair (Tube& left, Tube& right, float& ioL, float& ioR, float drive) noexcept
+// A left and a right Tube with one drive, their states side by side in SSE registers (lanes
+// left, right, left, right) so that both channels are computed together. Each channel sounds
+// bit for bit as a Tube of its own. Audio thread only.
+class StereoTube
 {
-    // Lanes (left, right, left, right), except where two pairs share one register for the
-    // rational tanh: (first pair left, right, second pair left, right).
-    const auto both = [] (float l, float r) noexcept { return _mm_setr_ps (l, r, l, r); };
-    const __m128 x = (drive * drive * drive * 40.0f + 0.2f) * both (ioL, ioR);
-    const __m128 H3 = both (left.H2, right.H2);
-    const __m128 H2 = both (left.H1, right.H1);
-    const __m128 H1 = both (left.H0, right.H0);
-    const __m128 H0 = x;
+public:
+    void process (float& ioL, float& ioR, float drive) noexcept;
 
+private:
+    __m128 H0 = _mm_setzero_ps(), H1 = _mm_setzero_ps(), H2 = _mm_setzero_ps(), H3 = _mm_setzero_ps();
+    HalfBandDecimator::Pair decimator;
+};
+
+inline void StereoTube::process (float& ioL, float& ioR, float drive) noexcept
+{
+    const __m128 x = (drive * drive * drive * 40.0f + 0.2f) * _mm_setr_ps (ioL, ioR, ioL, ioR);
+    H3 = H2;
+    H2 = H1;
+    H1 = H0;
+    H0 = x;
+
+    // Four-point Hermite between H1 and H2.
     const __m128 c1 = (H2 - H0) * 0.5f;
     const __m128 c3 = (H3 - H0) * 0.5f + (H1 - H2) * 1.5f;
     const __m128 c2 = (H0 - H1) + c1 - c3;
 
     const auto interpolate = [&] (float t) { return ((c3 * t + c2) * t + c1) * t + H1; };
 
-    // Half the rational tanh of 2v.
+    // Half the rational tanh of 2v; two pairs share one register here (first pair left,
+    // right, second pair left, right).
     const auto halfTanhOfDouble = [] (__m128 v) noexcept
     {
         const __m128 a = _mm_andnot_ps (_mm_set1_ps (-0.0f), 2.0f * v);
@@ -51,29 +58,11 @@ inline void Tube::processPair (Tube& left, Tube& right, float& ioL, float& ioR, 
     };
     const __m128 u01 = halfTanhOfDouble (_mm_movelh_ps (H1, interpolate (0.25f)));
     const __m128 u23 = halfTanhOfDouble (_mm_movelh_ps (interpolate (0.5f), interpolate (0.75f)));
-    const __m128 u0 = _mm_movelh_ps (u01, u01);
-    const __m128 u1 = _mm_movehl_ps (u01, u01);
-    const __m128 u2 = _mm_movelh_ps (u23, u23);
-    const __m128 u3 = _mm_movehl_ps (u23, u23);
 
-    auto decimator = HalfBandDecimator::Pair::load (left.decimator, right.decimator);
-    const __m128 a = decimator.process (u0, u1);
-    const __m128 b = decimator.process (u2, u3);
+    // The three decimations deliberately share one filter state.
+    const __m128 a = decimator.process (_mm_movelh_ps (u01, u01), _mm_movehl_ps (u01, u01));
+    const __m128 b = decimator.process (_mm_movelh_ps (u23, u23), _mm_movehl_ps (u23, u23));
     const __m128 out = decimator.process (a, b);
-    decimator.store (left.decimator, right.decimator);
-
-    alignas (16) float lanes[4];
-    _mm_store_ps (lanes, x);
-    left.H3 = left.H2;
-    right.H3 = right.H2;
-    left.H2 = left.H1;
-    right.H2 = right.H1;
-    left.H1 = left.H0;
-    right.H1 = right.H0;
-    left.H0 = lanes[0];
-    right.H0 = lanes[1];
-
-    _mm_store_ps (lanes, out);
-    ioL = lanes[0];
-    ioR = lanes[1];
+    ioL = _mm_cvtss_f32 (out);
+    ioR = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
 }
