@@ -67,8 +67,7 @@ DelayFx::DelayFx (float sampleRate)
     clearBufferAndInitValues();
 
     // Only here: a clear returns the cutoff scale to 1 until the next rate change.
-    filterL.cutoffInputScale = scale;
-    filterR.cutoffInputScale = scale;
+    filter.setCutoffInputScale (scale);
 }
 
 DelayFx::~DelayFx() = default;
@@ -84,8 +83,7 @@ void DelayFx::clearBufferAndInitValues()
     ladderR->clear();
     highPassL->clear();
     highPassR->clear();
-    filterL.clear();
-    filterR.clear();
+    filter.clear();
 
     vesk3->clear();
 }
@@ -148,11 +146,11 @@ void DelayFx::processModel1 (StereoRead& x, const DelaySampleSettings& s)
     {
         x.wetL = hL;
         x.wetR = hR;
-        Filter2::processPair (filterL, filterR, x.wetL, x.wetR, s.cutL, s.cutR, resonance);
+        filter.process (x.wetL, x.wetR, s.cutL, s.cutR, resonance);
     }
     else
     {
-        Filter2::processPair (filterL, filterR, hL, hR, s.cutL, s.cutR, resonance);
+        filter.process (hL, hR, s.cutL, s.cutR, resonance);
         x.wetL = hL;
         x.wetR = hR;
     }
@@ -167,7 +165,7 @@ void DelayFx::processModel2 (StereoRead& x, const DelaySampleSettings& s)
     const auto resonance = s.resonance * 0.9f;
     if (! s.optionFx)
     {
-        Filter2::processPair (filterL, filterR, cL, cR, s.cutL, s.cutR, resonance);
+        filter.process (cL, cR, s.cutL, s.cutR, resonance);
     }
 
     const auto d2 = s.drive * 0.8f + 0.05f;
@@ -185,7 +183,7 @@ void DelayFx::processModel2 (StereoRead& x, const DelaySampleSettings& s)
 
     if (s.optionFx)
     {
-        Filter2::processPair (filterL, filterR, tL, tR, s.cutL, s.cutR, resonance);
+        filter.process (tL, tR, s.cutL, s.cutR, resonance);
     }
 
     x.wetL = highPassL->process (tL, s.highPass) * 10.0f;

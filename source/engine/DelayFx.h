@@ -51,7 +51,7 @@ private:
     std::unique_ptr<FilterMoog24> ladderL, ladderR;
     std::unique_ptr<OnePoleHighPass> highPassL, highPassR;
     std::unique_ptr<QelVesk3> vesk3;
-    Filter2 filterL, filterR;
+    StereoFilter2 filter;
     std::unique_ptr<QelBitReduction> bitReduction;
     StereoTube tube;
     float allpassL = 0.0f, allpassR = 0.0f;

@@ -19,12 +19,6 @@ public:
     // Defined here so that the delay models can inline it and interleave their two channels.
     void process (float* io, float cutoff, float resonance, bool unusedFlag = false) noexcept;
 
-    // Filters a stereo pair with two filters (never the same object): each channel gets exactly
-    // the arithmetic of process(), but the two channels' statements alternate, so that their
-    // long dependency chains (four divisions per sample each) run side by side.
-    static void processPair (Filter2& left, Filter2& right, float& ioL, float& ioR, float cutoffL, float cutoffR,
-                             float resonance) noexcept;
-
     // Zeroes the stages, the feedback, the half-sample memory and the smoothed cutoff, and
     // restores cutoffInputScale to 1 (owners set it again after a clear where needed).
     void clear() noexcept;
@@ -36,9 +30,11 @@ public:
     // Smoothed cutoff (one-pole, 1/30 per sample); starts at 0 so a new filter opens gradually.
     float smoothedCutoff = 0.0f;
 
-private:
+    // Limits of the stage input and of the cubic's input (see process()).
     static constexpr float maxStageInput = 1.0e4f;
     static constexpr float maxCubicInput = 2.25f;
+
+private:
 
     float pi = 3.1415927f;
     float tuningScale = 40000.0f;
@@ -110,12 +106,51 @@ inline void Filter2::process (float* io, float cutoff, float resonance, bool) no
     *io = out * (1.0f + 3.0f * res - 3.5f * (res * res * res));
 }
 
-inline void Filter2::processPair (Filter2& left, Filter2& right, float& ioL, float& ioR, float cutoffL, float cutoffR,
-                                  float resonance) noexcept
+// A left and a right Filter2 whose states sit side by side in SSE registers (lanes left, right,
+// left, right), so that both channels are computed together: each channel gets exactly the
+// arithmetic of Filter2::process and sounds bit for bit as a Filter2 of its own (with the same
+// jitter seed). Audio thread only.
+class StereoFilter2
 {
-    // The statements of process() on SSE registers holding (left, right, left, right); every
-    // lane is rounded exactly as the scalar operation, so each channel's result is the same.
+public:
+    explicit StereoFilter2 (std::int32_t jitterSeedL = 1, std::int32_t jitterSeedR = 1) noexcept
+        : jitterL (jitterSeedL), jitterR (jitterSeedR)
+    {
+    }
+
+    void process (float& ioL, float& ioR, float cutoffL, float cutoffR, float resonance) noexcept;
+
+    // As Filter2::clear on both channels: also returns the cutoff input scale to 1.
+    void clear() noexcept
+    {
+        const auto zero = _mm_setzero_ps();
+        smoothedCutoff = y1 = y2 = y3 = y4 = t1 = t2 = t3 = t4 = previousY4 = previousOutput = zero;
+        cutoffInputScale = _mm_set1_ps (1.0f);
+    }
+
+    // Filter2::cutoffInputScale for both channels.
+    void setCutoffInputScale (float scale) noexcept { cutoffInputScale = _mm_set1_ps (scale); }
+
+private:
     using Pair = __m128;
+
+    // Filter2's pi, tuning scale and stage input scale (never changed there).
+    static constexpr float pi = 3.1415927f;
+    static constexpr float tuningScale = 40000.0f;
+    static constexpr float stageInputScale = 4e-05f;
+
+    Pair cutoffInputScale = _mm_set1_ps (1.0f);
+    Pair smoothedCutoff = _mm_setzero_ps();
+    Pair y1 = _mm_setzero_ps(), y2 = _mm_setzero_ps(), y3 = _mm_setzero_ps(), y4 = _mm_setzero_ps();
+    Pair t1 = _mm_setzero_ps(), t2 = _mm_setzero_ps(), t3 = _mm_setzero_ps(), t4 = _mm_setzero_ps();
+    Pair previousY4 = _mm_setzero_ps();
+    Pair previousOutput = _mm_setzero_ps();
+    QelRandom jitterL, jitterR;
+};
+
+inline void StereoFilter2::process (float& ioL, float& ioR, float cutoffL, float cutoffR, float resonance) noexcept
+{
+    // The statements of Filter2::process, lane for lane.
     const auto pair = [] (float l, float r) noexcept { return _mm_setr_ps (l, r, l, r); };
     const auto absolute = [] (Pair v) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), v); };
     const auto tanhPair = [&absolute] (Pair v) noexcept
@@ -133,68 +168,41 @@ inline void Filter2::processPair (Filter2& left, Filter2& right, float& ioL, flo
 
     const float res = resonance;
 
-    const Pair smoothed = (pair (left.smoothedCutoff, right.smoothedCutoff) * 29.0f
-                           + pair (cutoffL, cutoffR) * pair (left.cutoffInputScale, right.cutoffInputScale))
-                          / 30.0f;
-    left.smoothedCutoff = _mm_cvtss_f32 (smoothed);
-    right.smoothedCutoff = _mm_cvtss_f32 (_mm_shuffle_ps (smoothed, smoothed, _MM_SHUFFLE (1, 1, 1, 1)));
-    const Pair cs = smoothed;
+    smoothedCutoff = (smoothedCutoff * 29.0f + pair (cutoffL, cutoffR) * cutoffInputScale) / 30.0f;
+    const Pair cs = smoothedCutoff;
 
     const Pair fc = cs * cs * 0.63f;
     const Pair acr = 1.873f * (fc * fc * fc) + 0.4955f * (fc * fc) - 0.649f * fc + 0.9988f;
     const Pair rc = -3.9364f * (fc * fc) + 1.8409f * fc + 0.9968f;
 
-    const Pair x = -pair (left.pi, right.pi) * acr * fc;
+    const Pair x = -pi * acr * fc;
     const Pair e = 1.0f + x + x * x * 0.5f + x * x * x * 0.16666667f + x * x * x * x * 0.041666668f
                    + x * x * x * x * x * 0.008333334f;
-    const Pair tune = (1.0f - e) * pair (left.tuningScale, right.tuningScale);
+    const Pair tune = (1.0f - e) * tuningScale;
 
-    const Pair j = 1.0f + pair (left.jitter.nextUnipolar(), right.jitter.nextUnipolar()) * 0.2f * cs;
+    const Pair j = 1.0f + pair (jitterL.nextUnipolar(), jitterR.nextUnipolar()) * 0.2f * cs;
 
-    const Pair h = pair (left.stageInputScale, right.stageInputScale);
-    Pair u = (pair (ioL, ioR) - 4.1f * res * j * pair (left.previousOutput, right.previousOutput) * rc) * h;
-    u = limit (u, maxStageInput);
+    const float h = stageInputScale;
+    Pair u = (pair (ioL, ioR) - 4.1f * res * j * previousOutput * rc) * h;
+    u = limit (u, Filter2::maxStageInput);
 
-    const Pair y1 = pair (left.y1, right.y1) + tune * (tanhPair (u) - pair (left.t1, right.t1));
-    const Pair n1 = tanhPair (h * y1);
-    const Pair y2 = pair (left.y2, right.y2) + tune * (n1 - pair (left.t2, right.t2));
-    const Pair n2 = tanhPair (h * y2);
-    const Pair y3 = pair (left.y3, right.y3) + tune * (n2 - pair (left.t3, right.t3));
-    const Pair n3 = tanhPair (h * y3);
-    const Pair y4 = pair (left.y4, right.y4) + tune * (n3 - pair (left.t4, right.t4));
-    const Pair n4 = tanhPair (h * y4);
+    y1 = y1 + tune * (tanhPair (u) - t1);
+    t1 = tanhPair (h * y1);
+    y2 = y2 + tune * (t1 - t2);
+    t2 = tanhPair (h * y2);
+    y3 = y3 + tune * (t2 - t3);
+    t3 = tanhPair (h * y3);
+    y4 = y4 + tune * (t3 - t4);
+    t4 = tanhPair (h * y4);
 
-    Pair m = (pair (left.previousY4, right.previousY4) + y4) * 0.5f;
-    m = limit (m, maxCubicInput);
+    Pair m = (previousY4 + y4) * 0.5f;
+    previousY4 = y4;
+    m = limit (m, Filter2::maxCubicInput);
+
     const Pair out = m - m * m * m * (m > _mm_setzero_ps() ? _mm_set1_ps (0.16686666f) : _mm_set1_ps (0.15666626f));
+    previousOutput = out;
+
     const Pair result = out * (1.0f + 3.0f * res - 3.5f * (res * res * res));
-
-    alignas (16) float lanes[9][4];
-    _mm_store_ps (lanes[0], y1);
-    _mm_store_ps (lanes[1], y2);
-    _mm_store_ps (lanes[2], y3);
-    _mm_store_ps (lanes[3], y4);
-    _mm_store_ps (lanes[4], n1);
-    _mm_store_ps (lanes[5], n2);
-    _mm_store_ps (lanes[6], n3);
-    _mm_store_ps (lanes[7], n4);
-    _mm_store_ps (lanes[8], out);
-    Filter2* const filters[2] = { &left, &right };
-    for (int c = 0; c < 2; ++c)
-    {
-        auto& f = *filters[c];
-        f.y1 = lanes[0][c];
-        f.y2 = lanes[1][c];
-        f.y3 = lanes[2][c];
-        f.y4 = lanes[3][c];
-        f.t1 = lanes[4][c];
-        f.t2 = lanes[5][c];
-        f.t3 = lanes[6][c];
-        f.t4 = lanes[7][c];
-        f.previousY4 = lanes[3][c];
-        f.previousOutput = lanes[8][c];
-    }
-
     ioL = _mm_cvtss_f32 (result);
     ioR = _mm_cvtss_f32 (_mm_shuffle_ps (result, result, _MM_SHUFFLE (1, 1, 1, 1)));
 }

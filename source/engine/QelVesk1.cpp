@@ -29,10 +29,8 @@ void QelVesk1::setSampleRate (float sampleRate)
     bufferR.reset (new float[static_cast<size_t> (bufferLength) + 2]());
 
     cutoffScale = std::min (1.0f, 44100.0f / sampleRate);
-    filterL = std::make_unique<Filter2>();
-    filterR = std::make_unique<Filter2>();
-    filterL->cutoffInputScale = cutoffScale;
-    filterR->cutoffInputScale = cutoffScale;
+    filter = std::make_unique<StereoFilter2>();
+    filter->setCutoffInputScale (cutoffScale);
 
     highPassL = std::make_unique<OnePoleHighPass> (cutoffScale);
     highPassR = std::make_unique<OnePoleHighPass> (cutoffScale);
@@ -48,10 +46,8 @@ void QelVesk1::clear()
 
     // A clear that left these alone would let a runaway filter state outlive it. The cutoff
     // scale for the sample rate stays as it was.
-    filterL->clear();
-    filterR->clear();
-    filterL->cutoffInputScale = cutoffScale;
-    filterR->cutoffInputScale = cutoffScale;
+    filter->clear();
+    filter->setCutoffInputScale (cutoffScale);
     highPassL->clear();
     highPassR->clear();
 }
@@ -95,7 +91,7 @@ void QelVesk1::process (float& ioL, float& ioR, const DelaySampleSettings& s)
     auto hR = highPassR->process (clippedR, s.highPass);
     if (! s.optionFx)
     {
-        Filter2::processPair (*filterL, *filterR, hL, hR, s.cutL, s.cutR, s.resonance);
+        filter->process (hL, hR, s.cutL, s.cutR, s.resonance);
     }
 
     // The feedback gain acts a second time on the way into the line.
@@ -117,7 +113,7 @@ void QelVesk1::process (float& ioL, float& ioR, const DelaySampleSettings& s)
 
     if (s.optionFx)
     {
-        Filter2::processPair (*filterL, *filterR, hL, hR, s.cutL, s.cutR, s.resonance);
+        filter->process (hL, hR, s.cutL, s.cutR, s.resonance);
     }
 
     ioL = 4.0f * hL;

@@ -32,7 +32,7 @@ public:
 
 private:
     std::unique_ptr<float[]> bufferL, bufferR;
-    std::unique_ptr<Filter2> filterL, filterR;
+    std::unique_ptr<StereoFilter2> filter;
     std::unique_ptr<OnePoleHighPass> highPassL, highPassR;
     int bufferLength = 0;
     int writeL = 0, writeR = 0;

@@ -117,42 +117,43 @@ TEST (StereoPair, SignSelectionAndClampsMatchTheirConditionalExpressions)
         }
 }
 
-TEST (StereoPair, Filter2PairSoundsBitForBitAsTwoSingleFilters)
+TEST (StereoPair, StereoFilter2SoundsBitForBitAsTwoFilter2s)
 {
     struct Case
     {
-        float peak, baseCutoff, resonanceDepth, scaleL, scaleR;
+        float peak, baseCutoff, resonanceDepth, inputScale;
+        std::int32_t seedL, seedR;
     };
     const Case cases[] = {
-        { 0.5f, 0.6f, 1.0f, 1.0f, 1.0f },           // ordinary signal, resonance up to full
-        { 1.0f, 1.0f, 1.0f, 0.459375f, 0.459375f }, // 96 kHz input scale, loud bursts
-        { 4.0f, 0.2f, 0.9f, 1.0f, 0.5f },           // far beyond full scale, channels scaled apart
+        { 0.5f, 0.6f, 1.0f, 1.0f, 1, 1 },           // ordinary signal, resonance up to full
+        { 1.0f, 1.0f, 1.0f, 0.459375f, 1, 2 },      // 96 kHz input scale, loud bursts, own jitter
+        { 4.0f, 0.2f, 0.9f, 0.5f, 3, 1 },           // far beyond full scale
     };
     for (const auto& c : cases)
     {
-        Filter2 pairL (1), pairR (7), singleL (1), singleR (7);
-        pairL.cutoffInputScale = singleL.cutoffInputScale = c.scaleL;
-        pairR.cutoffInputScale = singleR.cutoffInputScale = c.scaleR;
+        StereoFilter2 stereo (c.seedL, c.seedR);
+        Filter2 left (c.seedL), right (c.seedR);
+        stereo.setCutoffInputScale (c.inputScale);
+        left.cutoffInputScale = right.cutoffInputScale = c.inputScale;
         const auto inL = testInput (6000, c.peak, 11);
         const auto inR = testInput (6000, c.peak, 23);
         for (int n = 0; n < 6000; ++n)
         {
             if (n == 4000)
             {
-                // A clear returns the scale to 1, in both forms alike.
-                pairL.clear();
-                singleL.clear();
+                // A clear also returns the input scale to 1.
+                stereo.clear();
+                left.clear();
+                right.clear();
             }
             const auto s = settingsAt (n, c.baseCutoff, c.resonanceDepth);
             float l = inL[static_cast<size_t> (n)], r = inR[static_cast<size_t> (n)];
             float expectedL = l, expectedR = r;
-            Filter2::processPair (pairL, pairR, l, r, s.cutoffL, s.cutoffR, s.resonance);
-            singleL.process (&expectedL, s.cutoffL, s.resonance);
-            singleR.process (&expectedR, s.cutoffR, s.resonance);
+            stereo.process (l, r, s.cutoffL, s.cutoffR, s.resonance);
+            left.process (&expectedL, s.cutoffL, s.resonance);
+            right.process (&expectedR, s.cutoffR, s.resonance);
             ASSERT_TRUE (sameBits (expectedL, l)) << "left, sample " << n << ", peak " << c.peak;
             ASSERT_TRUE (sameBits (expectedR, r)) << "right, sample " << n << ", peak " << c.peak;
-            ASSERT_EQ (pairL.smoothedCutoff, singleL.smoothedCutoff);
-            ASSERT_EQ (pairR.smoothedCutoff, singleR.smoothedCutoff);
         }
     }
 }
