@@ -12,7 +12,7 @@ DelayEngine::~DelayEngine()
         params->treeState->removeParameterListener (id, this);
 }
 
-void DelayEngine::parameterChanged (const juce::String&, float) {}
+void DelayEngine::parameterChanged (const juce::String& parameterID, float) { lastChangedParamId.set (parameterID); }
 
 void DelayEngine::setSampleRate (float rate) { sampleRate = rate; }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Params.h"
+#include "SharedText.h"
 
 #include <atomic>
 
@@ -31,6 +32,10 @@ public:
     std::atomic<bool> lfoSyncOn { false };
     std::atomic<float> lfoRateHz { 1.0f };
     std::atomic<float> lfoPhaseOffset { 0.0f };
+
+    // The id of the parameter whose value the engine received last; written on whichever thread
+    // changes a parameter, read by MIDI learn on the audio thread (whole-text swap).
+    SharedText lastChangedParamId;
 
     float sampleRate = 44100.0f;
     float bpm = 120.0f;
