@@ -267,13 +267,18 @@ std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
     if (numBytes > static_cast<size_t> (maximumTextBytes))
         return {};
 
+    // The framework's text handling assumes well-formed UTF-8: a broken sequence makes it step
+    // over the end of the text.
+    if (! isWellFormedUtf8 (text.toRawUTF8(), numBytes))
+        return {};
+
     // A document type declaration brings entity definitions, which the framework's parser
     // expands recursively and without limit; our documents never carry one.
     if (text.containsIgnoreCase ("<!DOCTYPE"))
         return {};
 
     const auto shape = measureShape (text.toRawUTF8(), numBytes);
-    if (shape.depth > maximumNestingDepth || shape.attributes > maximumAttributes)
+    if (shape.depth > maximumNestingDepth || shape.attributes > maximumAttributes || shape.instructionInContent)
         return {};
 
     juce::XmlDocument document (text);
@@ -311,6 +316,11 @@ Shape measureShape (const char* text, size_t numBytes)
         }
         if (startsWith (p, end, "<?"))
         {
+            if (depth > 0)
+            {
+                shape.instructionInContent = true;
+                return shape;
+            }
             p = findAfter (p + 2, end, "?>");
             continue;
         }
@@ -364,6 +374,46 @@ Shape measureShape (const char* text, size_t numBytes)
     }
 
     return shape;
+}
+
+bool isWellFormedUtf8 (const char* text, size_t numBytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*> (text);
+    const auto* const end = p + numBytes;
+
+    while (p < end)
+    {
+        const auto lead = *p++;
+        if (lead < 0x80)
+            continue;
+
+        int extra;
+        unsigned char low = 0x80, high = 0xbf; // allowed range of the first continuation byte
+        if (lead >= 0xc2 && lead <= 0xdf)
+            extra = 1;
+        else if (lead >= 0xe0 && lead <= 0xef)
+        {
+            extra = 2;
+            if (lead == 0xe0) low = 0xa0;        // no overlong forms
+            if (lead == 0xed) high = 0x9f;       // no surrogates
+        }
+        else if (lead >= 0xf0 && lead <= 0xf4)
+        {
+            extra = 3;
+            if (lead == 0xf0) low = 0x90;
+            if (lead == 0xf4) high = 0x8f;       // nothing beyond U+10FFFF
+        }
+        else
+            return false;
+
+        if (end - p < extra || *p < low || *p > high)
+            return false;
+        ++p;
+        for (int i = 1; i < extra; ++i, ++p)
+            if ((*p & 0xc0) != 0x80)
+                return false;
+    }
+    return true;
 }
 
 juce::int64 readInteger (const juce::String& text)

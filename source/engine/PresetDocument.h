@@ -85,8 +85,14 @@ namespace PresetDocument
     {
         int depth = 0;
         int attributes = 0;
+        // A processing instruction inside an element's content: the framework's parser loops
+        // forever on one that is followed by text, so such a text is never handed to it.
+        bool instructionInContent = false;
     };
     Shape measureShape (const char* text, size_t numBytes);
+
+    // True when the bytes are well-formed UTF-8 (no broken, overlong or surrogate sequences).
+    bool isWellFormedUtf8 (const char* text, size_t numBytes);
 
     // A decimal integer as documents store it: leading blanks, an optional sign, then digits up to
     // the first other character; no digits read as 0. Saturates instead of wrapping.

@@ -336,12 +336,44 @@ TEST_F (DocumentsState, HostileStateBlocksAreRefusedWithoutHarm)
     juce::String oversized ("<QEL-Vesk-X version=\"5\" presetName=\"");
     oversized << juce::String::repeatedString ("x", PresetDocument::maximumTextBytes) << "\"/>";
 
-    for (const juce::String* text : std::initializer_list<const juce::String*> { &deep, &entities, &manyAttributes, &oversized })
+    // The framework's parser would loop forever on this one.
+    const juce::String instructionBeforeText ("<QEL-Vesk-X version=\"5\" drive=\"0.1\"><?x?>text</QEL-Vesk-X>");
+
+    for (const juce::String* text : std::initializer_list<const juce::String*> { &deep, &entities, &manyAttributes, &oversized,
+                                                                                  &instructionBeforeText })
     {
         const auto block = stateBlockOf (*text);
         processor.setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_EQ (snapshot(), before) << text->substring (0, 40);
     }
+}
+
+TEST_F (DocumentsState, StateBlocksWithBrokenUtf8AreRefused)
+{
+    set ("drive", 0.8f);
+    const auto before = snapshot();
+
+    const char* texts[] = {
+        "<QEL-Vesk-X version=\"5\" drive=\"0.1\" presetName=\"\xff\xff\"/>",
+        "<QEL-Vesk-X version=\"5\" drive=\"0.1\" presetName=\"\xc3\"/>",
+        "<QEL-Vesk-X version=\"5\" drive=\"0.1\" presetName=\"\xe0\x80\xaf\"/>",
+        "<QEL-Vesk-X version=\"5\" drive=\"0.1\" presetName=\"\xf0\x9f\x8e",
+    };
+    for (const auto* text : texts)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) std::strlen (text));
+        out.write (text, std::strlen (text));
+        out.flush();
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (snapshot(), before) << text;
+    }
+
+    const auto accepted = stateBlockOf (juce::String::fromUTF8 ("<QEL-Vesk-X version=\"5\" presetName=\"\xc3\xa9cho \xf0\x9f\x8e\xb8\"/>"));
+    processor.setStateInformation (accepted.getData(), (int) accepted.getSize());
+    EXPECT_EQ (processor.getProgramNameInternal(), juce::String::fromUTF8 ("\xc3\xa9cho \xf0\x9f\x8e\xb8"));
 }
 
 TEST_F (DocumentsState, MidiMapsOfTwoLoadsMerge)
