@@ -74,7 +74,8 @@ ExternalProject_Add (qel_fuzzers
     USES_TERMINAL_BUILD ON)
 
 foreach (name IN LISTS QEL_FUZZ_TARGETS)
-    # New inputs go to the build's own corpus; the committed seeds are only read.
+    # New inputs go to the build's own corpus; the committed seeds (valid documents of every
+    # version, from scripts/make-fuzz-seeds.py) and past findings are only read.
     set (corpus "${CMAKE_BINARY_DIR}/fuzz-corpus/${name}")
     set (artifacts "${CMAKE_BINARY_DIR}/fuzz-artifacts/${name}/")
     file (MAKE_DIRECTORY "${corpus}" "${artifacts}")
@@ -83,7 +84,8 @@ foreach (name IN LISTS QEL_FUZZ_TARGETS)
                       -max_total_time=${QEL_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048 -max_len=65536
                       -print_final_stats=1 "-dict=${CMAKE_SOURCE_DIR}/tests/fuzz/documents.dict"
                       "-artifact_prefix=${artifacts}"
-                      "${corpus}" "${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${name}")
+                      "${corpus}" "${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${name}"
+                      "${CMAKE_SOURCE_DIR}/tests/fuzz/regressions/${name}")
     set_tests_properties (Fuzz.${name} PROPERTIES
         TIMEOUT 240
         LABELS fuzz

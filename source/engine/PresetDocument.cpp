@@ -40,19 +40,6 @@ namespace
     {
         return toFloat (element.getDoubleAttribute (name, 0.0));
     }
-
-    const char* findAfter (const char* from, const char* end, const char* literal)
-    {
-        const auto length = std::strlen (literal);
-        const auto* found = std::search (from, end, literal, literal + length);
-        return found == end ? end : found + length;
-    }
-
-    bool startsWith (const char* at, const char* end, const char* literal)
-    {
-        const auto length = std::strlen (literal);
-        return static_cast<size_t> (end - at) >= length && std::memcmp (at, literal, length) == 0;
-    }
 }
 
 //==============================================================================
@@ -272,108 +259,263 @@ std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
     if (! isWellFormedUtf8 (text.toRawUTF8(), numBytes))
         return {};
 
-    // A document type declaration brings entity definitions, which the framework's parser
-    // expands recursively and without limit; our documents never carry one.
-    if (text.containsIgnoreCase ("<!DOCTYPE"))
-        return {};
-
-    const auto shape = measureShape (text.toRawUTF8(), numBytes);
-    if (shape.depth > maximumNestingDepth || shape.attributes > maximumAttributes || shape.instructionInContent)
+    // Also refuses document type declarations, whose entity definitions the parser would
+    // expand recursively and without limit; our documents never carry one.
+    if (! isPlainDocument (text.toRawUTF8(), numBytes))
         return {};
 
     juce::XmlDocument document (text);
     return document.getDocumentElement();
 }
 
-// Follows the framework parser's grammar closely enough to bound it from above: content is
-// scanned for tags, comments, processing instructions, CDATA and close tags; inside a tag,
-// quoted values are skipped and every '=' counts as an attribute. Where the two could
-// disagree, the parser stops with an error at a point this scan has already counted.
-Shape measureShape (const char* text, size_t numBytes)
+namespace
 {
-    Shape shape;
-    int depth = 0;
-    const char* p = text;
-    const char* const end = text + numBytes;
-
-    while (p < end && *p != 0)
+    // A forward-only reader of the plain document grammar; every method returns false on
+    // anything outside it.
+    class PlainDocumentScanner
     {
-        if (*p != '<')
+    public:
+        PlainDocumentScanner (const char* text, size_t numBytes)
+            : p (reinterpret_cast<const unsigned char*> (text)), end (p + numBytes)
+        {
+        }
+
+        bool scan()
+        {
+            if (! skipPrologue())
+                return false;
+
+            bool hasContent = false;
+            if (! startTag (hasContent))
+                return false;
+            int depth = hasContent ? 1 : 0;
+
+            while (depth > 0)
+            {
+                if (p >= end)
+                    return false;
+
+                if (*p == '&')
+                {
+                    if (! entity())
+                        return false;
+                    continue;
+                }
+                if (*p != '<')
+                {
+                    ++p;
+                    continue;
+                }
+
+                if (startsWith ("<!--"))
+                {
+                    if (! skipPast ("-->"))
+                        return false;
+                }
+                else if (startsWith ("<![CDATA["))
+                {
+                    if (! skipPast ("]]>"))
+                        return false;
+                }
+                else if (startsWith ("</"))
+                {
+                    p += 2;
+                    if (! name())
+                        return false;
+                    skipSpace();
+                    if (p >= end || *p != '>')
+                        return false;
+                    ++p;
+                    --depth;
+                }
+                else
+                {
+                    if (! startTag (hasContent))
+                        return false;
+                    if (hasContent && ++depth > maximumNestingDepth)
+                        return false;
+                }
+            }
+            return true;
+        }
+
+    private:
+        const unsigned char* p;
+        const unsigned char* const end;
+        int numAttributes = 0;
+
+        bool startsWith (const char* literal) const
+        {
+            const auto length = std::strlen (literal);
+            return static_cast<size_t> (end - p) >= length && std::memcmp (p, literal, length) == 0;
+        }
+
+        bool skipPast (const char* literal)
+        {
+            const auto length = std::strlen (literal);
+            const auto* found = std::search (p, end, literal, literal + length);
+            if (found == end)
+                return false;
+            p = found + length;
+            return true;
+        }
+
+        bool skipSpace()
+        {
+            const auto* start = p;
+            while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n'))
+                ++p;
+            return p != start;
+        }
+
+        static bool isNameCharacter (unsigned char c)
+        {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                || c == '_' || c == '-' || c == ':' || c == '.';
+        }
+
+        bool name()
+        {
+            const auto* start = p;
+            while (p < end && isNameCharacter (*p))
+                ++p;
+            return p != start;
+        }
+
+        bool skipPrologue()
+        {
+            for (;;)
+            {
+                skipSpace();
+                if (startsWith ("<!--"))
+                {
+                    if (! skipPast ("-->"))
+                        return false;
+                }
+                else if (startsWith ("<?"))
+                {
+                    if (! skipPast ("?>"))
+                        return false;
+                }
+                else
+                {
+                    return true;
+                }
+            }
+        }
+
+        // At '<': the tag with its attributes. hasContent is false for an empty-element tag.
+        bool startTag (bool& hasContent)
+        {
+            if (p >= end || *p != '<')
+                return false;
+            ++p;
+            if (! name())
+                return false;
+
+            for (;;)
+            {
+                const auto spaced = skipSpace();
+                if (startsWith ("/>"))
+                {
+                    p += 2;
+                    hasContent = false;
+                    return true;
+                }
+                if (p < end && *p == '>')
+                {
+                    ++p;
+                    hasContent = true;
+                    return true;
+                }
+                if (! spaced || ! name())
+                    return false;
+                skipSpace();
+                if (p >= end || *p != '=')
+                    return false;
+                ++p;
+                skipSpace();
+                if (! quotedValue() || ++numAttributes > maximumAttributes)
+                    return false;
+            }
+        }
+
+        bool quotedValue()
+        {
+            if (p >= end || (*p != '"' && *p != '\''))
+                return false;
+            const auto quote = *p++;
+            while (p < end && *p != quote)
+            {
+                if (*p == '<')
+                    return false;
+                if (*p == '&')
+                {
+                    if (! entity())
+                        return false;
+                }
+                else
+                {
+                    ++p;
+                }
+            }
+            if (p >= end)
+                return false;
+            ++p;
+            return true;
+        }
+
+        // At '&': one of the predefined entities or a numeric character reference.
+        bool entity()
         {
             ++p;
-            continue;
-        }
-
-        if (startsWith (p, end, "<!--"))
-        {
-            p = findAfter (p + 4, end, "-->");
-            continue;
-        }
-        if (startsWith (p, end, "<![CDATA["))
-        {
-            p = findAfter (p + 9, end, "]]>");
-            continue;
-        }
-        if (startsWith (p, end, "<?"))
-        {
-            if (depth > 0)
-            {
-                shape.instructionInContent = true;
-                return shape;
-            }
-            p = findAfter (p + 2, end, "?>");
-            continue;
-        }
-        if (startsWith (p, end, "</"))
-        {
-            depth = std::max (0, depth - 1);
-            p = findAfter (p + 2, end, ">");
-            continue;
-        }
-
-        ++depth;
-        shape.depth = std::max (shape.depth, depth);
-        if (shape.depth > maximumNestingDepth)
-            return shape;
-        ++p;
-
-        while (p < end && *p != 0)
-        {
-            const auto c = *p;
-            if (c == '"' || c == '\'')
-            {
-                const auto* closing = static_cast<const char*> (std::memchr (p + 1, c, static_cast<size_t> (end - p - 1)));
-                p = closing != nullptr ? closing + 1 : end;
-                continue;
-            }
-            if (c == '/' && p + 1 < end && p[1] == '>')
-            {
-                --depth;
-                p += 2;
-                break;
-            }
-            if (c == '>')
+            if (p < end && *p == '#')
             {
                 ++p;
-                break;
+                const bool hex = p < end && (*p == 'x' || *p == 'X');
+                if (hex)
+                    ++p;
+                const int maxDigits = hex ? 8 : 12; // as many as the parser takes
+                juce::int64 code = 0;
+                int digits = 0;
+                while (p < end && *p != ';')
+                {
+                    const auto digit = hex ? juce::CharacterFunctions::getHexDigitValue (*p)
+                                           : (*p >= '0' && *p <= '9' ? *p - '0' : -1);
+                    if (digit < 0 || ++digits > maxDigits)
+                        return false;
+                    code = code * (hex ? 16 : 10) + digit;
+                    ++p;
+                }
+                if (digits == 0 || p >= end)
+                    return false;
+                ++p;
+                return code >= 1 && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
             }
-            if (startsWith (p, end, "<!--"))
-            {
-                p = findAfter (p + 4, end, "-->");
-                continue;
-            }
-            if (startsWith (p, end, "<?"))
-            {
-                p = findAfter (p + 2, end, "?>");
-                continue;
-            }
-            if (c == '=' && ++shape.attributes > maximumAttributes)
-                return shape;
-            ++p;
-        }
-    }
 
-    return shape;
+            for (const char* predefined : { "amp;", "lt;", "gt;", "quot;", "apos;" })
+            {
+                // The parser compares these ignoring case.
+                const auto length = std::strlen (predefined);
+                if (static_cast<size_t> (end - p) < length)
+                    continue;
+                size_t i = 0;
+                while (i < length && (p[i] >= 'A' && p[i] <= 'Z' ? p[i] + 32 : p[i]) == predefined[i])
+                    ++i;
+                if (i == length)
+                {
+                    p += length;
+                    return true;
+                }
+            }
+            return false;
+        }
+    };
+}
+
+bool isPlainDocument (const char* text, size_t numBytes)
+{
+    return PlainDocumentScanner (text, numBytes).scan();
 }
 
 bool isWellFormedUtf8 (const char* text, size_t numBytes)

@@ -8,9 +8,9 @@
 // default XML text form) and the host state block (the framework's binary XML form).
 //
 // Preset files and state blocks are outside input: they may be truncated, oversized, random or
-// made to hurt. Every reader here bounds what it reads and parses, never follows a document
-// type declaration, and refuses nesting deeper than our documents ever have, so hostile input
-// gives "no element" instead of a crash, a hang or unbounded memory.
+// made to hurt. Every reader here bounds what it reads, and hands the framework's parser only
+// well-formed UTF-8 in the plain document grammar (isPlainDocument), so hostile input gives
+// "no element" instead of a crash, a hang or unbounded memory.
 namespace PresetDocument
 {
     const juce::String tagName { "QEL-Vesk-X" };
@@ -70,26 +70,26 @@ namespace PresetDocument
     void writeStateBlock (const juce::XmlElement& element, juce::MemoryBlock& destination);
 
     // Reads a state block; nullptr for a block of 8 bytes or fewer, another magic number, a
-    // length of 0, text beyond maximumTextBytes or text that does not parse. A stored length
-    // beyond the data is read up to the end of the data.
+    // length of 0, text beyond maximumTextBytes or text that parseText refuses. A stored length
+    // beyond the data (the length is unsigned) is read up to the end of the data.
     std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBytes);
 
     //==============================================================================
     // Parses document text with the limits above; nullptr when refused or malformed.
     std::unique_ptr<juce::XmlElement> parseText (const juce::String& text);
 
-    // Upper bounds of what the framework's parser would build from a text: the depth of element
-    // nesting it would recurse into and the number of attributes. They may overestimate, never
-    // underestimate. Measuring stops once a bound exceeds its limit above.
-    struct Shape
-    {
-        int depth = 0;
-        int attributes = 0;
-        // A processing instruction inside an element's content: the framework's parser loops
-        // forever on one that is followed by text, so such a text is never handed to it.
-        bool instructionInContent = false;
-    };
-    Shape measureShape (const char* text, size_t numBytes);
+    // True when the text is a plain XML document of the kind presets are: optional declaration,
+    // comments and processing instructions before one root element; below it only elements
+    // with quoted attributes, text, comments, CDATA and the predefined and numeric character
+    // entities (code points 1 to 0x10FFFF, no surrogates); names of ASCII letters, digits and
+    // "_-:."; at most maximumNestingDepth levels and maximumAttributes attributes. Anything
+    // after the root element is ignored, as the parser ignores it.
+    //
+    // The framework's parser trusts its input: it recurses once per nesting level, keeps
+    // parsing after an error, and loops forever on a processing instruction followed by text
+    // inside an element. A text that passes here is parsed without any error, with exactly the
+    // nesting counted here, so none of that can happen.
+    bool isPlainDocument (const char* text, size_t numBytes);
 
     // True when the bytes are well-formed UTF-8 (no broken, overlong or surrogate sequences).
     bool isWellFormedUtf8 (const char* text, size_t numBytes);

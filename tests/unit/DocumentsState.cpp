@@ -371,9 +371,9 @@ TEST_F (DocumentsState, StateBlocksWithBrokenUtf8AreRefused)
         EXPECT_EQ (snapshot(), before) << text;
     }
 
-    const auto accepted = stateBlockOf (juce::String::fromUTF8 ("<QEL-Vesk-X version=\"5\" presetName=\"\xc3\xa9cho \xf0\x9f\x8e\xb8\"/>"));
+    const auto accepted = stateBlockOf (juce::String::fromUTF8 ("<QEL-Vesk-X version=\"5\" presetName=\"\xc3\xa9" "cho \xf0\x9f\x8e\xb8\"/>"));
     processor.setStateInformation (accepted.getData(), (int) accepted.getSize());
-    EXPECT_EQ (processor.getProgramNameInternal(), juce::String::fromUTF8 ("\xc3\xa9cho \xf0\x9f\x8e\xb8"));
+    EXPECT_EQ (processor.getProgramNameInternal(), juce::String::fromUTF8 ("\xc3\xa9" "cho \xf0\x9f\x8e\xb8"));
 }
 
 TEST_F (DocumentsState, MidiMapsOfTwoLoadsMerge)
