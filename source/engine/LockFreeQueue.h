@@ -12,9 +12,11 @@
 // When the queue is full, produce refuses the element and returns false; the element is not
 // stored and everything already queued stays as it was. The caller decides what that means.
 //
-// Element slots are reused: consume moves the element out, so the producer's next assignment
-// to that slot replaces a moved-from value. For juce::String elements that come from strings
-// that outlive the queue, neither side therefore ever frees text.
+// Element slots are reused. consume move-assigns the element into the caller's destination
+// (for juce::String a swap: the slot takes over what the destination held), so a consumer that
+// empties its destination between calls leaves empty slots behind, and the producer's next
+// assignment frees nothing. With juce::String ids owned by longer-lived objects (parameter
+// ids), the producer only ever touches reference counts.
 template <typename Element, size_t Capacity>
 class LockFreeQueue
 {

@@ -58,7 +58,7 @@ void QelMidiProcessorBase::timerCallback()
         if (treeStateWrapper != nullptr)
             if (auto* parameter = treeStateWrapper->getParameter (change.parameterId))
                 applyChange (*parameter, change.value);
-        change.parameterId = {};
+        change.parameterId = {}; // the queue's slot takes this (empty) text on the next consume
     }
 
     if (afterChangesApplied)
