@@ -14,6 +14,18 @@ target_include_directories (qel_unit_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/
 target_link_libraries (qel_unit_tests PRIVATE GTest::gtest)
 gtest_discover_tests (qel_unit_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
 
+# The lock-free queue and controller map on real threads, compiled alone (no framework) with
+# ThreadSanitizer.
+if (QEL_BUILD_SANITIZER_TESTS)
+    add_executable (qel_tsan_tests tests/unit/MidiQueueThreads.cpp)
+    target_include_directories (qel_tsan_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/source")
+    target_compile_options (qel_tsan_tests PRIVATE -fsanitize=thread -g -O1)
+    target_link_options (qel_tsan_tests PRIVATE -fsanitize=thread)
+    target_link_libraries (qel_tsan_tests PRIVATE GTest::gtest GTest::gtest_main)
+    gtest_discover_tests (qel_tsan_tests TEST_PREFIX "ThreadSanitizer." DISCOVERY_TIMEOUT 120
+                          PROPERTIES TIMEOUT 300 ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+endif()
+
 # Host-level tests of the built deliverables, sanitizer runs and fuzz targets.
 include (tests/host/HostTests.cmake OPTIONAL)
 include (cmake/Fuzz.cmake OPTIONAL)

@@ -1,9 +1,12 @@
 #include "PluginProcessor.h"
 
 #include "FactoryBank.h"
+#include "PresetDocument.h"
+#include "PresetFileConstants.h"
 #include "PresetFolderSearch.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #if JUCE_INTEL
@@ -36,8 +39,15 @@ QelAudioProcessor::QelAudioProcessor()
 {
     params = std::make_unique<Params> (*this);
     const auto factoryBank = getFactoryBank();
-    properties = std::make_unique<QelProperties> ("QEL-Vesk-X", "qelvesk", factoryBank.data, factoryBank.size);
-    midiProcessor = std::make_unique<QelMidiProcessorBase> (params.get());
+    properties = std::make_unique<QelProperties> ("QEL-Vesk-X", presetFileNameExtension, factoryBank.data, factoryBank.size);
+    for (auto& id : Params::layoutOrder())
+    {
+        layoutParameters.push_back (params->getParameter (id));
+        layoutIds.push_back (id.toRawUTF8());
+    }
+    publishMidiMap();
+
+    midiProcessor = std::make_unique<QelMidiProcessorBase> (params.get(), [this] { takeLearnedMidiBindings(); });
     channelPointers = std::make_unique<ChannelPointers>();
     channelPointers->owner = this;
     lastSampleRate = 44100.0f;
@@ -72,6 +82,8 @@ void QelAudioProcessor::loadStartupPreset()
 
 QelAudioProcessor::~QelAudioProcessor()
 {
+    // The timer goes first: its ticks use the controller map, which is declared after it.
+    midiProcessor.reset();
     midiMap.clear();
 }
 
@@ -230,23 +242,14 @@ void QelAudioProcessor::changeProgramName (int, const juce::String&) {}
 //==============================================================================
 void QelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    // Interim state: every parameter's normalised value under its id.
-    juce::XmlElement xml ("QEL-Vesk-X");
-    for (auto& id : Params::layoutOrder())
-        if (auto* parameter = params->getParameter (id))
-            xml.setAttribute (id, static_cast<double> (parameter->getValue()));
-    copyXmlToBinary (xml, destData);
+    if (auto element = getPresetXml())
+        PresetDocument::writeStateBlock (*element, destData);
 }
 
 void QelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName ("QEL-Vesk-X"))
-        return;
-    for (auto& id : Params::layoutOrder())
-        if (auto* parameter = params->getParameter (id))
-            if (xml->hasAttribute (id))
-                parameter->setValueNotifyingHost (static_cast<float> (xml->getDoubleAttribute (id)));
+    if (auto element = PresetDocument::readStateBlock (data, sizeInBytes))
+        loadPresetXml (element.get());
 }
 
 bool QelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -281,14 +284,91 @@ void QelAudioProcessor::savePreset (juce::String path)
 
 void QelAudioProcessor::loadPreset (const juce::File& file)
 {
-    programFullPath = file.getFullPathName();
+    auto element = PresetDocument::readFile (file);
+    setProgramFullPath (file.getFullPathName());
+    loadPresetXml (element.get());
     programName = file.getFileNameWithoutExtension();
 }
 
 void QelAudioProcessor::savePreset (const juce::File& file)
 {
-    programFullPath = file.getFullPathName();
+    // The file name is the program name; set first so that "presetName" in the file matches.
+    // Where the file goes is decided by the caller alone, never by anything in a document.
     programName = file.getFileNameWithoutExtension();
+    if (auto element = getPresetXml())
+        PresetDocument::writeFile (file, PresetDocument::toFileText (*element));
+}
+
+std::unique_ptr<juce::XmlElement> QelAudioProcessor::getPresetXml()
+{
+    const juce::ScopedLock lock (midiMapLock);
+    if (takeLearnedMidiBindingsLocked())
+        publishMidiMapLocked();
+    return PresetDocument::createElement (*this, programName, midiMap);
+}
+
+void QelAudioProcessor::loadPresetXml (juce::XmlElement* element)
+{
+    if (! PresetDocument::isPresetElement (element))
+        return;
+
+    programName = PresetDocument::applyParameters (*this, *params, *element);
+
+    const juce::ScopedLock lock (midiMapLock);
+    auto changed = takeLearnedMidiBindingsLocked();
+    changed = PresetDocument::mergeMidiMap (*element, midiMap) || changed;
+    if (changed)
+        publishMidiMapLocked();
+}
+
+//==============================================================================
+void QelAudioProcessor::clearMidiMap()
+{
+    const juce::ScopedLock lock (midiMapLock);
+    takeLearnedMidiBindingsLocked();
+    midiMap.clear();
+    publishMidiMapLocked();
+}
+
+void QelAudioProcessor::takeLearnedMidiBindings()
+{
+    const juce::ScopedLock lock (midiMapLock);
+    if (takeLearnedMidiBindingsLocked())
+        publishMidiMapLocked();
+}
+
+void QelAudioProcessor::publishMidiMap()
+{
+    const juce::ScopedLock lock (midiMapLock);
+    publishMidiMapLocked();
+}
+
+bool QelAudioProcessor::takeLearnedMidiBindingsLocked()
+{
+    bool changed = false;
+    midiMapMirror.takeLearned ([this, &changed] (int controller, int parameterIndex)
+    {
+        const auto& id = Params::layoutOrder()[parameterIndex];
+        if (! midiMap.contains (controller) || midiMap[controller] != id)
+        {
+            midiMap.set (controller, id);
+            changed = true;
+        }
+    });
+    return changed;
+}
+
+void QelAudioProcessor::publishMidiMapLocked()
+{
+    auto& table = midiMapMirror.tableToFill();
+    for (int controller = 0; controller < MidiMapMirror::numControllers; ++controller)
+    {
+        auto index = -1;
+        if (midiMap.contains (controller))
+            index = Params::layoutOrder().indexOf (midiMap[controller]);
+        table.parameterIndex[(size_t) controller] = static_cast<int8_t> (index >= 0 ? index : MidiMapMirror::none);
+    }
+    midiMapMirror.publish();
 }
 
 juce::String QelAudioProcessor::getProgramFullPath() { return programFullPath; }
@@ -301,7 +381,59 @@ juce::String QelAudioProcessor::getDefaultPresetDirectory() { return properties-
 void QelAudioProcessor::undo() { params->undoManager.undo(); }
 void QelAudioProcessor::redo() { params->undoManager.redo(); }
 
-void QelAudioProcessor::processMidiPerSample (int) {}
+void QelAudioProcessor::processMidiPerSample (int sampleIndex)
+{
+    auto& midi = *midiProcessor;
+    while (midi.hasPendingEvent && midi.pendingEventSample <= sampleIndex)
+    {
+        currentMidiMessage = midi.pendingEvent;
+        midi.advanceToNextEvent();
+
+        // Controller messages on any channel; one with a data byte above 127 is malformed and
+        // ignored like any other message that is not a controller.
+        const auto* data = currentMidiMessage.getRawData();
+        if (currentMidiMessage.getRawDataSize() >= 3 && (data[0] & 0xf0) == 0xb0 && data[1] < 0x80 && data[2] < 0x80)
+            handleController (data[1], data[2]);
+    }
+}
+
+void QelAudioProcessor::handleController (int controller, int value)
+{
+    // All Notes Off and All Sound Off empty the delay lines.
+    if (controller == 123 || controller == 120)
+        clearDelayLines();
+
+    midiMapMirror.refresh();
+
+    if (midiLearnActive.load())
+    {
+        char id[SharedText::maxBytes];
+        delayEngine->lastChangedParamId.copyTo (id);
+        if (id[0] != 0)
+        {
+            for (size_t index = 0; index < layoutIds.size(); ++index)
+            {
+                if (std::strcmp (id, layoutIds[index]) == 0)
+                {
+                    midiMapMirror.learn (controller, static_cast<int> (index));
+                    break;
+                }
+            }
+        }
+    }
+
+    const auto index = midiMapMirror.parameterIndexFor (controller);
+    if (index < 0 || static_cast<size_t> (index) >= layoutParameters.size() || layoutParameters[(size_t) index] == nullptr)
+        return;
+
+    auto& parameter = *layoutParameters[(size_t) index];
+    const auto normalised = static_cast<float> (value) / 127.0f;
+
+    if (isNonRealtime())
+        QelMidiProcessorBase::applyChange (parameter, normalised);
+    else
+        midiProcessor->parameterChanges.produce ({ parameter.paramID, normalised });
+}
 
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

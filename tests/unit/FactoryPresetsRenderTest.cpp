@@ -97,17 +97,6 @@ namespace
         return static_cast<float> (stored);
     }
 
-    bool presetReaderAppliesDocuments (QelAudioProcessor& processor, const juce::File& folder)
-    {
-        juce::XmlElement probe ("QEL-Vesk-X");
-        probe.setAttribute ("version", "5");
-        probe.setAttribute ("drive", 0.125);
-        const auto file = folder.getChildFile ("probe.qelvesk");
-        probe.writeTo (file);
-        processor.loadPreset (file);
-        return processor.params->getParameter ("drive")->getValue() == 0.125f;
-    }
-
     struct FactoryPresetRender : ::testing::TestWithParam<int>
     {
         TempHome home;
@@ -122,8 +111,6 @@ TEST_P (FactoryPresetRender, LoadsAndSoundsSane)
     SCOPED_TRACE (path);
 
     QelAudioProcessor processor;
-    if (! presetReaderAppliesDocuments (processor, home.path()))
-        GTEST_SKIP() << "the preset document reader is not in this build yet";
 
     const auto file = home.path().getChildFile ("render").getChildFile (path);
     file.getParentDirectory().createDirectory();
@@ -144,8 +131,7 @@ TEST_P (FactoryPresetRender, LoadsAndSoundsSane)
     EXPECT_LE (result.peak, saneOutputPeak);
     EXPECT_GT (result.peak, silence);
 
-    if (result.equalsInput)
-        GTEST_SKIP() << "the engine passes audio through unchanged; the echo check needs the delay engine";
+    EXPECT_FALSE (result.equalsInput) << "the preset left the signal untouched";
     EXPECT_GT (result.tailPeak, silence) << "no echo after the input ended";
 }
 

@@ -170,8 +170,7 @@ TEST (FactoryBank, HasTheShippedShapeFoldersAndVersions)
 TEST (FactoryBank, EmbeddedBankIsTheCommittedBankFile)
 {
     const auto embedded = getFactoryBankXml();
-    if (embedded.isEmpty())
-        GTEST_SKIP() << "this build embeds no factory bank yet";
+    ASSERT_TRUE (embedded.isNotEmpty());
     EXPECT_EQ (embedded, committedFactoryBankFile().loadFileAsString());
 }
 
@@ -339,8 +338,7 @@ TEST (FactoryInstallation, BankThatIsNotAProgramsDocumentInstallsNothing)
 
 TEST (FactoryInstallation, ProcessorInstallsTheEmbeddedBankOnFirstStart)
 {
-    if (getFactoryBankXml().isEmpty())
-        GTEST_SKIP() << "this build embeds no factory bank yet";
+    ASSERT_TRUE (getFactoryBankXml().isNotEmpty());
     TempHome home;
     QelAudioProcessor processor;
     EXPECT_EQ (filesBelow (presetFolderBelow (home)), bankPaths());

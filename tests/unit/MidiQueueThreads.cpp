@@ -1,0 +1,183 @@
+// The lock-free pieces between the audio thread and the message thread, on real threads.
+// Framework-free on purpose: CI also builds this file alone with ThreadSanitizer.
+#include "engine/LockFreeQueue.h"
+#include "engine/MidiMapMirror.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    struct Change
+    {
+        std::string id;   // owns heap text, so a torn or doubly used slot would show
+        unsigned sequence = 0;
+        float value = 0.0f;
+    };
+}
+
+TEST (MidiQueueThreads, QueueCarriesEveryChangeInOrderBetweenTwoThreads)
+{
+    static constexpr unsigned numChanges = 200000;
+    auto queue = std::make_unique<LockFreeQueue<Change, 64>>();
+    const std::string ids[] = { "drive", "timeL", "a parameter id long enough to live on the heap" };
+
+    std::thread producer ([&]
+    {
+        for (unsigned i = 0; i < numChanges; ++i)
+        {
+            const Change change { ids[i % 3], i, static_cast<float> (i % 128) / 127.0f };
+            while (! queue->produce (change))
+                std::this_thread::yield();
+        }
+    });
+
+    unsigned expected = 0;
+    unsigned mismatches = 0;
+    Change change;
+    while (expected < numChanges)
+    {
+        if (! queue->consume (change))
+        {
+            std::this_thread::yield();
+            continue;
+        }
+        if (change.sequence != expected || change.id != ids[expected % 3]
+            || change.value != static_cast<float> (expected % 128) / 127.0f)
+            ++mismatches;
+        ++expected;
+    }
+    producer.join();
+
+    EXPECT_EQ (mismatches, 0u);
+    EXPECT_FALSE (queue->consume (change));
+}
+
+TEST (MidiQueueThreads, FullQueueRefusesNewChangesAndKeepsTheQueuedOnes)
+{
+    LockFreeQueue<int, 4> queue;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE (queue.produce (i));
+    EXPECT_FALSE (queue.produce (99));
+
+    int value = -1;
+    ASSERT_TRUE (queue.consume (value));
+    EXPECT_EQ (value, 0);
+    EXPECT_TRUE (queue.produce (4));
+
+    std::vector<int> rest;
+    while (queue.consume (value))
+        rest.push_back (value);
+    EXPECT_EQ (rest, (std::vector<int> { 1, 2, 3, 4 }));
+}
+
+TEST (MidiQueueThreads, LearnedBindingSurvivesATablePublishedBeforeTheOwnerTookIt)
+{
+    MidiMapMirror mirror;
+    std::map<int, int> ownerMap;
+    auto publish = [&]
+    {
+        auto& table = mirror.tableToFill();
+        table.parameterIndex.fill (MidiMapMirror::none);
+        for (auto [controller, index] : ownerMap)
+            table.parameterIndex[(size_t) controller] = (int8_t) index;
+        mirror.publish();
+    };
+
+    ownerMap[1] = 9;
+    publish();                 // a document's binding
+    mirror.learn (5, 3);       // the audio thread learns meanwhile
+    publish();                 // published without the learned binding
+    mirror.refresh();
+    EXPECT_EQ (mirror.parameterIndexFor (1), 9);
+    EXPECT_EQ (mirror.parameterIndexFor (5), 3);
+
+    EXPECT_TRUE (mirror.takeLearned ([&] (int c, int index) { ownerMap[c] = index; }));
+    EXPECT_EQ (ownerMap[5], 3);
+    publish();
+    mirror.refresh();
+    EXPECT_EQ (mirror.parameterIndexFor (5), 3);
+
+    ownerMap.clear();          // CLEAR after the owner took the binding
+    publish();
+    mirror.refresh();
+    EXPECT_EQ (mirror.parameterIndexFor (5), MidiMapMirror::none);
+    EXPECT_EQ (mirror.parameterIndexFor (1), MidiMapMirror::none);
+    EXPECT_FALSE (mirror.takeLearned ([] (int, int) {}));
+}
+
+TEST (MidiQueueThreads, MapMirrorLosesNoLearnedBindingWhileTheOwnerPublishes)
+{
+    static constexpr int numLearns = 100000;
+    MidiMapMirror mirror;
+    std::mutex ownerLock; // stands in for midiMapLock
+    std::map<int, int> ownerMap;
+    std::atomic<bool> audioDone { false };
+
+    auto takeAndPublish = [&]
+    {
+        const std::lock_guard<std::mutex> lock (ownerLock);
+        mirror.takeLearned ([&] (int c, int index) { ownerMap[c] = index; });
+        auto& table = mirror.tableToFill();
+        table.parameterIndex.fill (MidiMapMirror::none);
+        for (auto [controller, index] : ownerMap)
+            table.parameterIndex[(size_t) controller] = (int8_t) index;
+        mirror.publish();
+    };
+
+    std::vector<int> lastLearned (MidiMapMirror::numLearnable, MidiMapMirror::none);
+    int lostBindings = 0;
+    std::atomic<int> numPublished { 0 };
+
+    std::thread audio ([&]
+    {
+        for (int i = 0; i < numLearns; ++i)
+        {
+            // Let the owner publish between every few learns, so the two really interleave.
+            if (i % 16 == 0)
+                for (const auto seen = numPublished.load(); numPublished.load() == seen;)
+                    std::this_thread::yield();
+
+            const auto controller = (i * 7) % MidiMapMirror::numLearnable;
+            const auto index = (i / 3) % 32;
+            mirror.refresh();
+            mirror.learn (controller, index);
+            lastLearned[(size_t) controller] = index;
+
+            // Every binding learned so far must be visible to the audio thread, whatever the
+            // owner has published meanwhile.
+            mirror.refresh();
+            const auto probe = (i * 13) % MidiMapMirror::numLearnable;
+            if (mirror.parameterIndexFor (probe) != lastLearned[(size_t) probe])
+                ++lostBindings;
+        }
+        audioDone = true;
+    });
+
+    std::thread owner ([&]
+    {
+        while (! audioDone)
+        {
+            takeAndPublish();
+            ++numPublished;
+        }
+    });
+
+    audio.join();
+    owner.join();
+    takeAndPublish();
+    mirror.refresh();
+
+    EXPECT_EQ (lostBindings, 0);
+    for (int c = 0; c < MidiMapMirror::numLearnable; ++c)
+    {
+        EXPECT_EQ (mirror.parameterIndexFor (c), lastLearned[(size_t) c]) << c;
+        const auto found = ownerMap.find (c);
+        EXPECT_EQ (found == ownerMap.end() ? int (MidiMapMirror::none) : found->second, lastLearned[(size_t) c]) << c;
+    }
+}
