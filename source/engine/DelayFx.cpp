@@ -1,5 +1,7 @@
 #include "DelayFx.h"
 
+#include "StereoLineWrite.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -215,21 +217,7 @@ void DelayFx::process (float& ioL, float& ioR, const DelaySampleSettings& s, int
 
     const auto sL = x.feedbackL + inL;
     const auto sR = x.feedbackR + inR;
-    auto* lineL = bufferL.get();
-    auto* lineR = bufferR.get();
-    if (s.pingPong)
-    {
-        lineR[writeR] = sL;
-        lineL[writeL] = sR;
-    }
-    else
-    {
-        lineL[writeL] = sL;
-        lineR[writeR] = sR;
-    }
-
-    if (++writeL >= bufferLength) writeL = 0;
-    if (++writeR >= bufferLength) writeR = 0;
+    writeStereoLines (bufferL.get(), bufferR.get(), writeL, writeR, bufferLength, sL, sR, s.pingPong);
     if (++readL >= bufferLength) readL = 0;
     if (++readR >= bufferLength) readR = 0;
 

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "DelaySampleSettings.h"
+#include "Filter2.h"
+#include "FilterMoog24.h"
 #include "QelVesk3.h"
+#include "Tube.h"
 
 #include <memory>
 #include <vector>

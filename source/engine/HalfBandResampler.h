@@ -47,6 +47,19 @@ namespace halfband
         void setCoefficient (size_t, double) noexcept {}
         void clear() noexcept {}
     };
+
+    // Even-indexed coefficients go to the first branch, odd-indexed ones to the second.
+    template <typename EvenChain, typename OddChain>
+    void assignCoefficients (EvenChain& even, OddChain& odd, const double* coefficients, int count) noexcept
+    {
+        for (size_t i = 0; i < static_cast<size_t> (count); ++i)
+        {
+            if ((i & 1) == 0)
+                even.setCoefficient (i / 2, coefficients[i]);
+            else
+                odd.setCoefficient (i / 2, coefficients[i]);
+        }
+    }
 } // namespace halfband
 
 // One sample in, two out (in time order). Each output has unity pass-band gain.
@@ -58,13 +71,7 @@ public:
 
     void setCoefficients (const double* coefficients) noexcept
     {
-        for (size_t i = 0; i < static_cast<size_t> (numCoefficients); ++i)
-        {
-            if ((i & 1) == 0)
-                even.setCoefficient (i / 2, coefficients[i]);
-            else
-                odd.setCoefficient (i / 2, coefficients[i]);
-        }
+        halfband::assignCoefficients (even, odd, coefficients, numCoefficients);
     }
 
     void processSample (float& out0, float& out1, float input) noexcept
@@ -93,13 +100,7 @@ public:
 
     void setCoefficients (const double* coefficients) noexcept
     {
-        for (size_t i = 0; i < static_cast<size_t> (numCoefficients); ++i)
-        {
-            if ((i & 1) == 0)
-                even.setCoefficient (i / 2, coefficients[i]);
-            else
-                odd.setCoefficient (i / 2, coefficients[i]);
-        }
+        halfband::assignCoefficients (even, odd, coefficients, numCoefficients);
     }
 
     float processSample (const float* in) noexcept

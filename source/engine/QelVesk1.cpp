@@ -1,5 +1,7 @@
 #include "QelVesk1.h"
 
+#include "StereoLineWrite.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -97,19 +99,7 @@ void QelVesk1::process (float& ioL, float& ioR, const DelaySampleSettings& s)
     // The feedback gain acts a second time on the way into the line.
     const auto sL = 2.0f * s.feedbackL * hL + inL;
     const auto sR = 2.0f * s.feedbackR * hR + inR;
-    if (s.pingPong)
-    {
-        lineR[writeR] = sL;
-        lineL[writeL] = sR;
-    }
-    else
-    {
-        lineL[writeL] = sL;
-        lineR[writeR] = sR;
-    }
-
-    if (++writeL >= bufferLength) writeL = 0;
-    if (++writeR >= bufferLength) writeR = 0;
+    writeStereoLines (lineL, lineR, writeL, writeR, bufferLength, sL, sR, s.pingPong);
 
     if (s.optionFx)
     {

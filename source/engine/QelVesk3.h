@@ -2,14 +2,11 @@
 
 #include "DelaySampleSettings.h"
 #include "FastMath.h"
-#include "Filter2.h"
-#include "FilterMoog24.h"
 #include "HiirOversampler.h"
 #include "OnePoleHighPass.h"
 #include "QelBitReduction.h"
 #include "QelSaturation.h"
 #include "StateVariableFilter.h"
-#include "Tube.h"
 
 #include <juce_core/juce_core.h>
 
