@@ -1,6 +1,6 @@
 #include "ClapPluginInstance.h"
 
-#include "engine/PluginProcessor.h"
+#include "engine/plugin/PluginProcessor.h"
 
 #include <algorithm>
 #include <cmath>

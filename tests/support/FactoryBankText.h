@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/FactoryBank.h"
+#include "engine/documents/FactoryBank.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/DelayEngine.h"
-#include "engine/PluginProcessor.h"
+#include "engine/delay/DelayEngine.h"
+#include "engine/plugin/PluginProcessor.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/PresetDocument.h"
+#include "engine/documents/PresetDocument.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "engine/PluginProcessor.h"
-#include "engine/PresetDocument.h"
+#include "engine/plugin/PluginProcessor.h"
+#include "engine/documents/PresetDocument.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "engine/PluginProcessor.h"
-#include "engine/PresetFolderSearch.h"
-#include "engine/QelProperties.h"
+#include "engine/plugin/PluginProcessor.h"
+#include "engine/documents/PresetFolderSearch.h"
+#include "engine/documents/QelProperties.h"
 #include "support/FactoryBankText.h"
 #include "support/TempHome.h"
 

@@ -1,7 +1,7 @@
 // The lock-free pieces between the audio thread and the message thread, on real threads.
 // Framework-free on purpose: CI also builds this file alone with ThreadSanitizer.
-#include "engine/LockFreeQueue.h"
-#include "engine/MidiMapMirror.h"
+#include "engine/plugin/LockFreeQueue.h"
+#include "engine/plugin/MidiMapMirror.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "engine/HalfBandDesigner.h"
-#include "engine/HalfBandResampler.h"
-#include "engine/HiirOversampler.h"
+#include "engine/dsp/HalfBandDesigner.h"
+#include "engine/dsp/HalfBandResampler.h"
+#include "engine/dsp/HiirOversampler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/QelProperties.h"
+#include "engine/documents/QelProperties.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>

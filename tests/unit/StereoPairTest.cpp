@@ -1,8 +1,8 @@
-#include "engine/FastMath.h"
-#include "engine/Filter2.h"
-#include "engine/FilterMoog24.h"
-#include "engine/QelBitReduction.h"
-#include "engine/Tube.h"
+#include "engine/dsp/FastMath.h"
+#include "engine/dsp/Filter2.h"
+#include "engine/dsp/FilterMoog24.h"
+#include "engine/dsp/QelBitReduction.h"
+#include "engine/dsp/Tube.h"
 
 #include <gtest/gtest.h>
 

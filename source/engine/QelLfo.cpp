@@ -1,7 +1,0 @@
-#include "QelLfo.h"
-
-void QelLfo::setSampleRate (float rate) noexcept
-{
-    sampleRate = rate;
-    invSampleRate = 1.0f / rate;
-}

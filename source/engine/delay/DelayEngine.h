@@ -1,0 +1,131 @@
+#pragma once
+
+#include "engine/delay/DelayFx.h"
+#include "engine/dsp/QelCompressor.h"
+#include "engine/dsp/QelLfo.h"
+#include "engine/plugin/Params.h"
+#include "engine/delay/QelVesk1.h"
+#include "engine/plugin/RelaxedAtomic.h"
+#include "engine/plugin/SharedText.h"
+
+#include <cmath>
+#include <memory>
+
+// The stereo delay signal chain: LFO pair, smoothing of the settings, time and cutoff modulation,
+// the lo-fi input stage, one of five delay models, ducking, the dry/wet mix and the level meters.
+//
+// Threading: process(), setSampleRate() and clearDelayLines() run on the audio thread (and
+// setSampleRate once in the constructor). parameterChanged() runs on whichever thread changes a
+// parameter and only writes the settings fields below, the display texts and lastChangedParamId;
+// none of them allocates.
+class DelayEngine : public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    // A one-pole glide toward a target, with a time constant of about 22.7 ms at any rate.
+    //
+    // In float the glide alone stalls short of its target (by about 1000 steps of float
+    // resolution: a settled dry gain of 0.9999 instead of 1, a one-second delay 3.5 samples
+    // short). Once a step no longer gets closer, the value creeps on by one float step per
+    // sample until it reaches the target exactly; up to that point the glide is the plain one.
+    struct ParameterSmoother
+    {
+        float baseSpeed = 1000.0f;
+        float speed = 1000.0f;
+        float norm = 1.0f / 1001.0f;
+        float value = 0.0f;
+
+        void prepare (float rate) noexcept
+        {
+            value = 0.0f;
+            speed = baseSpeed * rate / 44100.0f;
+            norm = 1.0f / (speed + 1.0f);
+        }
+
+        void step (float target) noexcept
+        {
+            if (std::abs (target - value) > 1e-9f)
+            {
+                auto next = (target + value * speed) * norm;
+                if (! (std::abs (target - next) < std::abs (target - value)))
+                    next = std::nextafter (value, target);
+                value = next;
+            }
+        }
+    };
+
+    explicit DelayEngine (Params& paramsToUse);
+    ~DelayEngine() override;
+
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    void setDelayTime (float left, float right, bool sync);
+    void setLfoRateHz (float rateSetting);
+    juce::String getDelaySyncTimeAndText (float* value);
+
+    // Rates that are not finite or below 4 Hz are ignored: the engine stays prepared for the
+    // last good rate.
+    void setSampleRate (float rate);
+
+    // Silences every delay model: the lines of models 0 to 3 with their filters, and model 4's
+    // lines (model 4 also restarts its filters, so a runaway there cannot outlive a clear).
+    void clearDelayLines();
+
+    // One stereo sample in place; the sidechain samples are only read.
+    void process (float* ioL, float* ioR, const float* scL, const float* scR);
+
+    // Owned blocks. delayFx is replaced by setSampleRate; the others live as long as the engine.
+    std::unique_ptr<DelayFx> delayFx;
+    std::unique_ptr<QelLfo> lfoL, lfoR;          // the processor may write lfoL->phase (audio thread)
+    std::unique_ptr<QelCompressor> compressor;
+    std::unique_ptr<QelBitReduction> bitReduction;
+
+    ParameterSmoother timeLSmoother, timeRSmoother, cutoffSmoother, resonanceSmoother, feedbackLSmoother,
+        feedbackRSmoother, filterDepthSmoother, lfoRateSmoother, lfoWidthSmoother, drySmoother, wetSmoother;
+
+    std::unique_ptr<QelVesk1> mode4Delay;
+
+    // Settings fields: written by parameterChanged on any thread, read by process on the audio
+    // thread, each on its own (relaxed); process uses whatever value it finds.
+    RelaxedAtomic<float> delayTimeL { 10.0f }, delayTimeR { 10.0f };
+    RelaxedAtomic<float> cutoffValue { 0.0f }, resonanceValue { 0.0f };
+    RelaxedAtomic<float> feedbackValueL { 0.0f }, feedbackValueR { 0.0f };
+    RelaxedAtomic<float> dryGain { 0.0f }, highPassValue { 0.0f };
+    RelaxedAtomic<float> loFiBits { 1.0f }, loFiRate { 1.0f };
+    RelaxedAtomic<float> timeModDepth { 0.0f };
+    RelaxedAtomic<float> lfoRateSetting { 0.0f };
+    RelaxedAtomic<float> lfoRateHz { 0.0f };     // also read by the editor's panel timer
+    RelaxedAtomic<float> lfoPhaseOffset { 0.0f };
+    RelaxedAtomic<bool> lfoSyncOn { false };
+    RelaxedAtomic<float> lfoWidth { 0.0f };
+    RelaxedAtomic<float> cutoffModDepth { 0.0f };
+    RelaxedAtomic<float> duckingAmount { 0.0f };
+    RelaxedAtomic<float> driveGain { 0.00001f };
+    RelaxedAtomic<bool> sidechainOn { false };
+    RelaxedAtomic<float> offsetFactorL { 1.0f }, offsetFactorR { 1.0f };
+    RelaxedAtomic<bool> optionFxOn { false }, pingPongOn { false }, bypassOn { false };
+    RelaxedAtomic<bool> timeSyncOn { false }, timeLinkOn { false }, feedbackLinkOn { false };
+    RelaxedAtomic<float> wetGain { 0.0f };
+    RelaxedAtomic<int> mode { 0 };
+    RelaxedAtomic<int> lfoWaveform { 0 };        // also read by the editor's panel timer
+
+    // Meter values: written per sample by process (audio thread), read by editor timers.
+    RelaxedAtomic<float> lfoValueL { 0.0f }, lfoValueR { 0.0f };
+    float sampleRate = 44100.0f;                 // audio thread
+    RelaxedAtomic<float> outputLevelL { 0.0f }, outputLevelR { 0.0f };
+    RelaxedAtomic<float> gainReductionLevel { 0.0f };
+    float meterDecay = 1.0f;                     // audio thread
+
+    int previousMode = 0;                        // audio thread
+
+    // Host tempo: written by the processor at the start of every block (audio thread) and read by
+    // setLfoRateHz on whichever thread changes "timeRate" or "lfosync".
+    RelaxedAtomic<float> bpm { 120.0f };
+
+    Params* params = nullptr;
+
+    // Id of the parameter that changed last; written on any thread, copied by MIDI learn.
+    SharedText lastChangedParamId;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (DelayEngine)
+};

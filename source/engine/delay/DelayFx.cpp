@@ -1,0 +1,226 @@
+#include "engine/delay/DelayFx.h"
+
+#include "engine/delay/StereoLineWrite.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    // 2 tanh (v / 2) through the fast power of two.
+    inline float twoTanhHalf (float v) noexcept
+    {
+        const auto p = fastPow2 (((v * 0.5f) * -2.0f) * 1.442695f);
+        return 2.0f * (2.0f / (p + 1.0f) - 1.0f);
+    }
+
+    // twoTanhHalf of a stereo pair in the lanes (left, right, left, right), lane for lane the
+    // scalar result.
+    inline void twoTanhHalf (float& left, float& right) noexcept
+    {
+        const auto v = _mm_setr_ps (left, right, left, right);
+        const auto p = fastPow2 (((v * 0.5f) * -2.0f) * 1.442695f);
+        const auto y = 2.0f * (2.0f / (p + 1.0f) - 1.0f);
+        left = _mm_cvtss_f32 (y);
+        right = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, _MM_SHUFFLE (1, 1, 1, 1)));
+    }
+
+    // Limits to -1..1; a NaN becomes -1, so it cannot reach the Tube's history. The same as
+    // x > -1 ? (x < 1 ? x : 1) : -1, without branches: the echo crosses the bounds at random.
+    inline float clampUnit (float x) noexcept { return minSse (maxSse (x, -1.0f), 1.0f); }
+
+    // Reads the line d = max (1, t (length - 1)) samples back through a first-order all-pass:
+    // an exact delay of whole samples, interpolated in between.
+    inline float readAllpass (const float* buffer, int length, int write, float t, int& read, float& state) noexcept
+    {
+        const auto d = std::max (1.0f, t * static_cast<float> (length - 1));
+        const auto whole = static_cast<int> (d); // d >= 1, so truncation is floor
+        const auto frac = d - static_cast<float> (whole);
+        read = write - whole;
+        if (read < 0)
+            read += length;
+        const auto previous = read == 0 ? length - 1 : read - 1;
+        const auto eta = (1.0f - frac) / (1.0f + frac);
+        const auto y = buffer[previous] + eta * buffer[read] - eta * state;
+        state = y;
+        return y;
+    }
+}
+
+DelayFx::DelayFx (float sampleRate)
+{
+    bufferLength = static_cast<int> (std::floor (sampleRate + sampleRate));
+    bufferL.reset (new float[static_cast<size_t> (bufferLength) + 2]());
+    bufferR.reset (new float[static_cast<size_t> (bufferLength) + 2]());
+
+    bitReduction = std::make_unique<QelBitReduction>();
+
+    ladderL = std::make_unique<FilterMoog24> (sampleRate);
+    ladderR = std::make_unique<FilterMoog24> (sampleRate);
+
+    vesk3 = std::make_unique<QelVesk3>();
+    vesk3->setSampleRate (44100.0f);
+    vesk3->setSampleRate (sampleRate);
+
+    const auto scale = std::min (1.0f, 44100.0f / sampleRate);
+    highPassL = std::make_unique<OnePoleHighPass> (scale);
+    highPassR = std::make_unique<OnePoleHighPass> (scale);
+
+    clearBufferAndInitValues();
+
+    // Only here: a clear returns the cutoff scale to 1 until the next rate change.
+    filter.setCutoffInputScale (scale);
+}
+
+DelayFx::~DelayFx() = default;
+
+void DelayFx::clearBufferAndInitValues()
+{
+    std::fill (bufferL.get(), bufferL.get() + bufferLength + 2, 0.0f);
+    std::fill (bufferR.get(), bufferR.get() + bufferLength + 2, 0.0f);
+    readL = writeL = readR = writeR = 0;
+    allpassL = allpassR = 0.0f;
+
+    ladderL->clear();
+    ladderR->clear();
+    highPassL->clear();
+    highPassR->clear();
+    filter.clear();
+
+    vesk3->clear();
+}
+
+// The models treat both channels side by side: each channel's arithmetic is exactly its own
+// (every block holds its own state), and interleaving the two independent chains lets the
+// processor overlap their long division latencies.
+
+void DelayFx::processModel0 (StereoRead& x, float& inL, float& inR, const DelaySampleSettings& s)
+{
+    const auto twoDrive = 2.0f * s.drive;
+    const auto aL = x.left * twoDrive;
+    const auto aR = x.right * twoDrive;
+    const auto cL = selectGreater (aL, 0.0f, 1.0f, 1.001f);
+    const auto cR = selectGreater (aR, 0.0f, 1.0f, 1.001f);
+    auto clippedL = aL * (std::abs (aL) + cL) / (aL * aL + 1.0f);
+    auto clippedR = aR * (std::abs (aR) + cR) / (aR * aR + 1.0f);
+    clippedL = clippedL / twoDrive;
+    clippedR = clippedR / twoDrive;
+    const auto hL = highPassL->process (clippedL, s.highPass);
+    const auto hR = highPassR->process (clippedR, s.highPass);
+    auto oL = hL;
+    auto oR = hR;
+    twoTanhHalf (oL, oR);
+
+    if (s.optionFx)
+    {
+        // The ladder colours only the output; the loop carries the unfiltered saturation.
+        x.wetL = oL;
+        x.wetR = oR;
+        FilterMoog24::processPair (*ladderL, *ladderR, x.wetL, x.wetR, s.cutL, s.cutR, s.resonance);
+    }
+    else
+    {
+        // The resonant ladder filters what enters the line; the echo runs through its
+        // feedback-free twin.
+        FilterMoog24::processSpecialPair (*ladderL, *ladderR, inL, inR, oL, oR, s.cutL, s.cutR, s.resonance);
+        x.wetL = oL;
+        x.wetR = oR;
+    }
+    x.feedbackL = oL * s.feedbackL * 2.0f;
+    x.feedbackR = oR * s.feedbackR * 2.0f;
+}
+
+void DelayFx::processModel1 (StereoRead& x, const DelaySampleSettings& s)
+{
+    const auto aL = x.left * s.drive;
+    const auto aR = x.right * s.drive;
+    const auto magnitudeL = std::abs (aL);
+    const auto magnitudeR = std::abs (aR);
+    auto clippedL = aL * ((magnitudeL + 0.8f) + 1.0f) / ((aL * aL - 0.19999999f * magnitudeL) + 1.0f);
+    auto clippedR = aR * ((magnitudeR + 0.8f) + 1.0f) / ((aR * aR - 0.19999999f * magnitudeR) + 1.0f);
+    clippedL = clampUnit (clippedL / s.drive);
+    clippedR = clampUnit (clippedR / s.drive);
+    auto hL = highPassL->process (clippedL, s.highPass);
+    auto hR = highPassR->process (clippedR, s.highPass);
+    const auto resonance = s.resonance * 0.9f;
+
+    if (s.optionFx)
+    {
+        x.wetL = hL;
+        x.wetR = hR;
+        filter.process (x.wetL, x.wetR, s.cutL, s.cutR, resonance);
+    }
+    else
+    {
+        filter.process (hL, hR, s.cutL, s.cutR, resonance);
+        x.wetL = hL;
+        x.wetR = hR;
+    }
+    x.feedbackL = hL * s.feedbackL * 1.3f;
+    x.feedbackR = hR * s.feedbackR * 1.3f;
+}
+
+void DelayFx::processModel2 (StereoRead& x, const DelaySampleSettings& s)
+{
+    auto cL = clampUnit (x.left);
+    auto cR = clampUnit (x.right);
+    const auto resonance = s.resonance * 0.9f;
+    if (! s.optionFx)
+    {
+        filter.process (cL, cR, s.cutL, s.cutR, resonance);
+    }
+
+    const auto d2 = s.drive * 0.8f + 0.05f;
+    const auto tubeGain = 6.0f * d2 * d2 + 1.0f;
+    auto tL = cL;
+    auto tR = cR;
+    tube.process (tL, tR, d2 * 0.3f);
+    tL = tL / tubeGain;
+    tR = tR / tubeGain;
+
+    // The Tube stays out of the loop.
+    auto oL = cL;
+    auto oR = cR;
+    twoTanhHalf (oL, oR);
+
+    if (s.optionFx)
+    {
+        filter.process (tL, tR, s.cutL, s.cutR, resonance);
+    }
+
+    x.wetL = highPassL->process (tL, s.highPass) * 10.0f;
+    x.wetR = highPassR->process (tR, s.highPass) * 10.0f;
+    x.feedbackL = oL * s.feedbackL * 2.0f;
+    x.feedbackR = oR * s.feedbackR * 2.0f;
+}
+
+void DelayFx::process (float& ioL, float& ioR, const DelaySampleSettings& s, int mode)
+{
+    auto inL = ioL;
+    auto inR = ioR;
+
+    auto xL = readAllpass (bufferL.get(), bufferLength, writeL, s.timeL, readL, allpassL);
+    auto xR = readAllpass (bufferR.get(), bufferLength, writeR, s.timeR, readR, allpassR);
+
+    // The all-pass states keep the values before quantising.
+    if (s.loFiBits < 1.0f)
+        bitReduction->quantise (xL, xR, s.loFiBits, 1.0f);
+
+    StereoRead x { xL, xR };
+    switch (mode)
+    {
+        case 1:  processModel1 (x, s); break;
+        case 2:  processModel2 (x, s); break;
+        case 3:  vesk3->process (xL, xR, s, x.feedbackL, x.feedbackR, x.wetL, x.wetR); break;
+        default: processModel0 (x, inL, inR, s); break;
+    }
+
+    const auto sL = x.feedbackL + inL;
+    const auto sR = x.feedbackR + inR;
+    writeStereoLines (bufferL.get(), bufferR.get(), writeL, writeR, bufferLength, sL, sR, s.pingPong);
+    if (++readL >= bufferLength) readL = 0;
+    if (++readR >= bufferLength) readR = 0;
+
+    ioL = x.wetL;
+    ioR = x.wetR;
+}

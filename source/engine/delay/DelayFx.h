@@ -1,0 +1,63 @@
+#pragma once
+
+#include "engine/delay/DelaySampleSettings.h"
+#include "engine/dsp/Filter2.h"
+#include "engine/dsp/FilterMoog24.h"
+#include "engine/delay/QelVesk3.h"
+#include "engine/dsp/Tube.h"
+
+#include <memory>
+#include <vector>
+
+// Takes no part in processing; kept as a member of the delay line's object layout.
+class QelFeedbackSaturation
+{
+public:
+    virtual ~QelFeedbackSaturation() = default;
+};
+
+// The stereo delay line of models 0 to 3: two circular buffers of two seconds, an all-pass
+// interpolated read, the per-model treatment of the echo and the write-back with feedback and
+// ping-pong. Built for one sample rate (the engine builds a new one when the rate changes);
+// audio thread only; nothing is allocated after construction.
+class DelayFx
+{
+public:
+    explicit DelayFx (float sampleRate);
+    ~DelayFx();
+
+    // Silences both lines and resets the filters of models 0 to 3; the Tube, lo-fi and the
+    // ladder filters' random states carry on.
+    void clearBufferAndInitValues();
+
+    // ioL/ioR: the delay input on entry, the wet signal on return. mode is 0 to 3.
+    void process (float& ioL, float& ioR, const DelaySampleSettings& settings, int mode);
+
+    int getBufferLength() const noexcept { return bufferLength; }
+
+private:
+    // The two read values on the way in; the model's wet and feedback signals on the way out.
+    struct StereoRead
+    {
+        float left, right;
+        float wetL = 0.0f, wetR = 0.0f, feedbackL = 0.0f, feedbackR = 0.0f;
+    };
+
+    void processModel0 (StereoRead& x, float& inL, float& inR, const DelaySampleSettings& s);
+    void processModel1 (StereoRead& x, const DelaySampleSettings& s);
+    void processModel2 (StereoRead& x, const DelaySampleSettings& s);
+
+    int bufferLength = 0;
+    QelFeedbackSaturation feedbackSaturation;
+    std::unique_ptr<float[]> bufferL, bufferR;
+    int readL = 0, writeL = 0, readR = 0, writeR = 0;
+    std::unique_ptr<FilterMoog24> ladderL, ladderR;
+    std::unique_ptr<OnePoleHighPass> highPassL, highPassR;
+    std::unique_ptr<QelVesk3> vesk3;
+    StereoFilter2 filter;
+    std::unique_ptr<QelBitReduction> bitReduction;
+    StereoTube tube;
+    float allpassL = 0.0f, allpassR = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE (DelayFx)
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "engine/delay/DelaySampleSettings.h"
+#include "engine/dsp/FastMath.h"
+#include "engine/dsp/HiirOversampler.h"
+#include "engine/dsp/OnePoleHighPass.h"
+#include "engine/dsp/QelBitReduction.h"
+#include "engine/dsp/QelSaturation.h"
+#include "engine/dsp/StateVariableFilter.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+// The echo treatment of delay model 3: the read values are saturated at four times the sample
+// rate, then high-passed and low-passed (state-variable) per channel. Owned by DelayFx, which
+// does the reading and the write-back. Audio thread only; allocates only when constructed.
+class QelVesk3
+{
+public:
+    QelVesk3();
+    ~QelVesk3();
+
+    void setSampleRate (float sampleRate);
+
+    // Zeroes the oversamplers, high-passes and state-variable filters; the saturator's memory
+    // carries on.
+    void clear();
+
+    // Turns the read values xL, xR into the feedback signals fL, fR and the wet signals.
+    void process (float xL, float xR, const DelaySampleSettings& s, float& fL, float& fR, float& wetL, float& wetR);
+
+private:
+    void setFilter (StateVariableFilter& filter, float cut, float q);
+
+    std::unique_ptr<HiirOversampler<>> upsampler;
+    std::unique_ptr<HiirOversampler<4>> downsampler;
+    std::unique_ptr<OnePoleHighPass> highPassL, highPassR;
+    std::unique_ptr<StateVariableFilter> lowPassL, lowPassR;
+    std::unique_ptr<QelSaturation> saturation;
+    float sampleRate = 44100.0f;
+
+    JUCE_DECLARE_NON_COPYABLE (QelVesk3)
+};

@@ -1,0 +1,442 @@
+#include "engine/plugin/PluginProcessor.h"
+
+#include "engine/documents/FactoryBank.h"
+#include "engine/documents/PresetDocument.h"
+#include "engine/documents/PresetFileConstants.h"
+#include "engine/documents/PresetFolderSearch.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#if JUCE_INTEL
+ #include <xmmintrin.h>
+#endif
+
+namespace
+{
+    bool isMonoOrStereoOrDisabled (const juce::AudioChannelSet& set)
+    {
+        return set == juce::AudioChannelSet::stereo()
+            || set == juce::AudioChannelSet::mono()
+            || set == juce::AudioChannelSet::disabled();
+    }
+
+    // Flush-to-zero and denormals-are-zero; left set on return.
+    void setDenormalMode()
+    {
+       #if JUCE_INTEL
+        _mm_setcsr (_mm_getcsr() | 0x8040);
+       #endif
+    }
+}
+
+QelAudioProcessor::QelAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false))
+{
+    params = std::make_unique<Params> (*this);
+    const auto factoryBank = getFactoryBank();
+    properties = std::make_unique<QelProperties> ("QEL-Vesk-X", presetFileNameExtension, factoryBank.data, factoryBank.size);
+    for (auto& id : Params::layoutOrder())
+    {
+        layoutParameters.push_back (params->getParameter (id));
+        layoutIds.push_back (id.toRawUTF8());
+    }
+    publishMidiMap();
+
+    midiProcessor = std::make_unique<QelMidiProcessorBase> (params.get(), [this] { takeLearnedMidiBindings(); });
+    channelPointers = std::make_unique<ChannelPointers>();
+    channelPointers->owner = this;
+    lastSampleRate = 44100.0f;
+
+    auto engine = std::make_unique<DelayEngine> (*params);
+    for (auto* parameter : getParameters())
+    {
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+        {
+            params->treeState->addParameterListener (withId->paramID, engine.get());
+            engine->parameterChanged (withId->paramID, params->getValue (withId->paramID));
+        }
+    }
+    delayEngine = std::move (engine);
+
+    programName = "Default";
+    midiLearnActive = false;
+    clearDelayRequested = false;
+
+    loadStartupPreset();
+}
+
+// A file named exactly default.<extension> anywhere below the preset folder becomes the first
+// program. The match is case-sensitive on purpose: the factory bank's "Default" preset is not it.
+void QelAudioProcessor::loadStartupPreset()
+{
+    const juce::File presetFolder (properties->getDefaultPresetDirectory());
+    const auto startupPreset = findFirstFileNamed (presetFolder, "default." + properties->presetFileExtension);
+    if (startupPreset.existsAsFile())
+        loadPreset (startupPreset);
+}
+
+QelAudioProcessor::~QelAudioProcessor()
+{
+    // The timer goes first: its ticks use the controller map, which is declared after it.
+    midiProcessor.reset();
+    midiMap.clear();
+}
+
+//==============================================================================
+const juce::String QelAudioProcessor::getName() const { return "QEL Vesk X"; }
+
+void QelAudioProcessor::prepareToPlay (double, int) { clearDelayLines(); }
+
+void QelAudioProcessor::releaseResources() { clearDelayLines(); }
+
+void QelAudioProcessor::clearDelayLines()
+{
+    if (delayEngine != nullptr)
+        delayEngine->clearDelayLines();
+}
+
+void QelAudioProcessor::updateTempoAndLfoPhase()
+{
+    auto* hostPlayHead = getPlayHead();
+    if (hostPlayHead == nullptr)
+        return;
+
+    auto& engine = *delayEngine;
+    const auto position = hostPlayHead->getPosition();
+    if (! position.hasValue())
+    {
+        engine.bpm = 120.0f;
+        engine.setLfoRateHz (engine.lfoRateSetting);
+        return;
+    }
+
+    // A tempo that is not a number counts as no tempo; one of 0 or below counts as 1, as in the
+    // engine's own per-sample step, so that synced rates and the phase below never turn negative.
+    auto tempo = static_cast<float> (position->getBpm().orFallback (120.0));
+    if (! std::isfinite (tempo))
+        tempo = 120.0f;
+    else if (tempo <= 0.0f)
+        tempo = 1.0f;
+    engine.bpm = tempo;
+    engine.setLfoRateHz (engine.lfoRateSetting);
+
+    if (position->getIsPlaying() && engine.lfoSyncOn)
+    {
+        const auto q = static_cast<float> (position->getPpqPosition().orFallback (0.0)) * 0.25f;
+        const auto f = q - std::floor (q);
+        auto phase = f * static_cast<float> (engine.lfoRateHz) * (240.0f / tempo)
+                   + static_cast<float> (engine.lfoPhaseOffset);
+
+        if (! std::isfinite (phase))
+            phase = 0.0f;
+        else if (phase > 1.0f)
+            phase -= std::ceil (phase - 1.0f); // the same as subtracting 1 while above 1, in one step
+
+        engine.lfoL->phase = phase;
+    }
+}
+
+void QelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    setDenormalMode();
+
+    const auto hostRate = static_cast<float> (getSampleRate());
+    if (std::isfinite (hostRate) && hostRate >= minimumSampleRate && hostRate != lastSampleRate)
+    {
+        lastSampleRate = hostRate;
+        delayEngine->setSampleRate (hostRate);
+    }
+
+    updateTempoAndLfoPhase();
+
+    if (clearDelayRequested.exchange (false))
+        clearDelayLines();
+
+    midiProcessor->setMidiBuffer (midiMessages);
+
+    int mainChannels = 0;
+    findChannels (buffer, mainChannels);
+    if (mainChannels == 0)
+        return;
+
+    const auto numSamples = buffer.getNumSamples();
+    if (numSamples <= 0)
+        return;
+
+    auto& ch = *channelPointers;
+    static constexpr float silence = 0.0f;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        processMidiPerSample (i);
+        delayEngine->process (ch.mainLeft + i, ch.mainRight + i,
+                              ch.sidechainLeft != nullptr ? ch.sidechainLeft + i : &silence,
+                              ch.sidechainRight != nullptr ? ch.sidechainRight + i : &silence);
+    }
+
+    // A mono main input processed in place fills only its own channel; every further output
+    // channel of the main output gets the same processed signal, instead of whatever the
+    // buffer held there (the sidechain, or stale data).
+    if (mainChannels == 1)
+    {
+        const auto outputChannels = getMainBusNumOutputChannels();
+        for (int c = 1; c < outputChannels && c < buffer.getNumChannels(); ++c)
+            buffer.copyFrom (c, 0, buffer, 0, 0, numSamples);
+    }
+}
+
+void QelAudioProcessor::findChannels (juce::AudioBuffer<float>& buffer, int& mainChannels)
+{
+    auto& ch = *channelPointers;
+    ch.sidechainLeft = ch.sidechainRight = nullptr;
+    ch.mainLeft = ch.mainRight = nullptr;
+    mainChannels = 0;
+
+    if (getBusCount (true) >= 2)
+    {
+        if (auto* sidechain = getBus (true, 1))
+        {
+            const auto count = sidechain->getNumberOfChannels();
+            const auto first = sidechain->getChannelIndexInProcessBlockBuffer (0);
+            if (count >= 1 && first + count <= buffer.getNumChannels())
+            {
+                ch.sidechainLeft = buffer.getReadPointer (first);
+                ch.sidechainRight = buffer.getReadPointer (count >= 2 ? first + 1 : first);
+            }
+        }
+    }
+
+    if (getBusCount (true) < 1)
+        return;
+    auto* main = getBus (true, 0);
+    if (main == nullptr)
+        return;
+
+    const auto count = main->getNumberOfChannels();
+    if (count < 1 || count > buffer.getNumChannels())
+        return;
+
+    ch.mainLeft = buffer.getWritePointer (0);
+    ch.mainRight = buffer.getWritePointer (count >= 2 ? 1 : 0);
+    mainChannels = count >= 2 ? 2 : 1;
+}
+
+double QelAudioProcessor::getTailLengthSeconds() const { return std::numeric_limits<double>::infinity(); }
+bool QelAudioProcessor::acceptsMidi() const { return true; }
+bool QelAudioProcessor::producesMidi() const { return false; }
+
+// The editor arrives with the user-interface work; until then no editor is offered.
+juce::AudioProcessorEditor* QelAudioProcessor::createEditor() { return nullptr; }
+bool QelAudioProcessor::hasEditor() const { return false; }
+
+int QelAudioProcessor::getNumPrograms() { return 1; }
+int QelAudioProcessor::getCurrentProgram() { return 0; }
+void QelAudioProcessor::setCurrentProgram (int) {}
+const juce::String QelAudioProcessor::getProgramName (int) { return "default"; }
+void QelAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+//==============================================================================
+void QelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto element = getPresetXml())
+        PresetDocument::writeStateBlock (*element, destData);
+}
+
+void QelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto element = PresetDocument::readStateBlock (data, sizeInBytes))
+        loadPresetXml (element.get());
+}
+
+bool QelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    if (layouts.inputBuses.isEmpty() || layouts.outputBuses.isEmpty())
+        return false;
+
+    for (auto& set : layouts.inputBuses)
+        if (! isMonoOrStereoOrDisabled (set))
+            return false;
+    for (auto& set : layouts.outputBuses)
+        if (! isMonoOrStereoOrDisabled (set))
+            return false;
+    return true;
+}
+
+//==============================================================================
+void QelAudioProcessor::loadPreset (juce::String path)
+{
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return;
+    const juce::File file (path);
+    if (file.exists())
+        loadPreset (file);
+}
+
+void QelAudioProcessor::savePreset (juce::String path)
+{
+    if (juce::File::isAbsolutePath (path))
+        savePreset (juce::File (path));
+}
+
+void QelAudioProcessor::loadPreset (const juce::File& file)
+{
+    auto element = PresetDocument::readFile (file);
+    setProgramFullPath (file.getFullPathName());
+    loadPresetXml (element.get());
+    programName = file.getFileNameWithoutExtension();
+}
+
+void QelAudioProcessor::savePreset (const juce::File& file)
+{
+    // The file name is the program name; set first so that "presetName" in the file matches.
+    // Where the file goes is decided by the caller alone, never by anything in a document.
+    programName = file.getFileNameWithoutExtension();
+    if (auto element = getPresetXml())
+        PresetDocument::writeFile (file, PresetDocument::toFileText (*element));
+}
+
+std::unique_ptr<juce::XmlElement> QelAudioProcessor::getPresetXml()
+{
+    const juce::ScopedLock lock (midiMapLock);
+    if (takeLearnedMidiBindingsLocked())
+        publishMidiMapLocked();
+    return PresetDocument::createElement (*this, programName, midiMap);
+}
+
+void QelAudioProcessor::loadPresetXml (juce::XmlElement* element)
+{
+    if (! PresetDocument::isPresetElement (element))
+        return;
+
+    programName = PresetDocument::applyParameters (*this, *params, *element);
+
+    const juce::ScopedLock lock (midiMapLock);
+    auto changed = takeLearnedMidiBindingsLocked();
+    changed = PresetDocument::mergeMidiMap (*element, midiMap) || changed;
+    if (changed)
+        publishMidiMapLocked();
+}
+
+//==============================================================================
+void QelAudioProcessor::clearMidiMap()
+{
+    const juce::ScopedLock lock (midiMapLock);
+    takeLearnedMidiBindingsLocked();
+    midiMap.clear();
+    publishMidiMapLocked();
+}
+
+void QelAudioProcessor::takeLearnedMidiBindings()
+{
+    const juce::ScopedLock lock (midiMapLock);
+    if (takeLearnedMidiBindingsLocked())
+        publishMidiMapLocked();
+}
+
+void QelAudioProcessor::publishMidiMap()
+{
+    const juce::ScopedLock lock (midiMapLock);
+    publishMidiMapLocked();
+}
+
+bool QelAudioProcessor::takeLearnedMidiBindingsLocked()
+{
+    bool changed = false;
+    midiMapMirror.takeLearned ([this, &changed] (int controller, int parameterIndex)
+    {
+        const auto& id = Params::layoutOrder()[parameterIndex];
+        if (! midiMap.contains (controller) || midiMap[controller] != id)
+        {
+            midiMap.set (controller, id);
+            changed = true;
+        }
+    });
+    return changed;
+}
+
+void QelAudioProcessor::publishMidiMapLocked()
+{
+    auto& table = midiMapMirror.tableToFill();
+    for (int controller = 0; controller < MidiMapMirror::numControllers; ++controller)
+    {
+        auto index = -1;
+        if (midiMap.contains (controller))
+            index = Params::layoutOrder().indexOf (midiMap[controller]);
+        table.parameterIndex[(size_t) controller] = static_cast<int8_t> (index >= 0 ? index : MidiMapMirror::none);
+    }
+    midiMapMirror.publish();
+}
+
+juce::String QelAudioProcessor::getProgramFullPath() { return programFullPath; }
+juce::String QelAudioProcessor::getProgramNameInternal() { return programName; }
+void QelAudioProcessor::setProgramFullPath (juce::String path) { programFullPath = path; }
+void QelAudioProcessor::setProgramNameInternal (juce::String name) { programName = name; }
+
+juce::String QelAudioProcessor::getDefaultPresetDirectory() { return properties->getDefaultPresetDirectory(); }
+
+void QelAudioProcessor::undo() { params->undoManager.undo(); }
+void QelAudioProcessor::redo() { params->undoManager.redo(); }
+
+void QelAudioProcessor::processMidiPerSample (int sampleIndex)
+{
+    auto& midi = *midiProcessor;
+    while (midi.hasPendingEvent && midi.pendingEventSample <= sampleIndex)
+    {
+        currentMidiMessage = midi.pendingEvent;
+        midi.advanceToNextEvent();
+
+        // Controller messages on any channel; one with a data byte above 127 is malformed and
+        // ignored like any other message that is not a controller.
+        const auto* data = currentMidiMessage.getRawData();
+        if (currentMidiMessage.getRawDataSize() >= 3 && (data[0] & 0xf0) == 0xb0 && data[1] < 0x80 && data[2] < 0x80)
+            handleController (data[1], data[2]);
+    }
+}
+
+void QelAudioProcessor::handleController (int controller, int value)
+{
+    // All Notes Off and All Sound Off empty the delay lines.
+    if (controller == 123 || controller == 120)
+        clearDelayLines();
+
+    midiMapMirror.refresh();
+
+    if (midiLearnActive.load())
+    {
+        char id[SharedText::maxBytes];
+        delayEngine->lastChangedParamId.copyTo (id);
+        if (id[0] != 0)
+        {
+            for (size_t index = 0; index < layoutIds.size(); ++index)
+            {
+                if (std::strcmp (id, layoutIds[index]) == 0)
+                {
+                    midiMapMirror.learn (controller, static_cast<int> (index));
+                    break;
+                }
+            }
+        }
+    }
+
+    const auto index = midiMapMirror.parameterIndexFor (controller);
+    if (index < 0 || static_cast<size_t> (index) >= layoutParameters.size() || layoutParameters[(size_t) index] == nullptr)
+        return;
+
+    auto& parameter = *layoutParameters[(size_t) index];
+    const auto normalised = static_cast<float> (value) / 127.0f;
+
+    if (isNonRealtime())
+        QelMidiProcessorBase::applyChange (parameter, normalised);
+    else
+        midiProcessor->parameterChanges.produce ({ parameter.paramID, normalised });
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new QelAudioProcessor();
+}

@@ -1,0 +1,72 @@
+#include "engine/plugin/QelMidiProcessorBase.h"
+
+QelMidiProcessorBase::QelMidiProcessorBase (ITreeStateWrapper* wrapper, std::function<void()> afterChanges)
+    : treeStateWrapper (wrapper), afterChangesApplied (std::move (afterChanges))
+{
+    startTimer (20);
+}
+
+QelMidiProcessorBase::~QelMidiProcessorBase()
+{
+    stopTimer();
+}
+
+void QelMidiProcessorBase::setMidiBuffer (juce::MidiBuffer& buffer)
+{
+    blockMidi.buffer = &buffer;
+    blockMidi.next = buffer.cbegin();
+    blockMidi.end = buffer.cend();
+    advanceToNextEvent();
+}
+
+void QelMidiProcessorBase::advanceToNextEvent() noexcept
+{
+    while (blockMidi.buffer != nullptr && blockMidi.next != blockMidi.end)
+    {
+        const auto metadata = *blockMidi.next;
+        ++blockMidi.next;
+        if (metadata.numBytes <= 0 || metadata.data == nullptr)
+            continue;
+
+        readEvent (metadata);
+        return;
+    }
+
+    hasPendingEvent = false;
+}
+
+void QelMidiProcessorBase::readEvent (const juce::MidiMessageMetadata& metadata) noexcept
+{
+    // A juce::MidiMessage keeps up to 8 bytes inside itself; longer ones would be allocated.
+    static constexpr int inlineBytes = 8;
+    const auto time = static_cast<double> (metadata.samplePosition);
+
+    if (metadata.numBytes <= inlineBytes)
+        pendingEvent = juce::MidiMessage (metadata.data, metadata.numBytes, time);
+    else
+        pendingEvent = juce::MidiMessage().withTimeStamp (time);
+
+    pendingEventSample = metadata.samplePosition;
+    hasPendingEvent = true;
+}
+
+void QelMidiProcessorBase::timerCallback()
+{
+    ParameterChange change;
+    while (parameterChanges.consume (change))
+    {
+        if (treeStateWrapper != nullptr)
+            if (auto* parameter = treeStateWrapper->getParameter (change.parameterId))
+                applyChange (*parameter, change.value);
+        change.parameterId = {}; // the queue's slot takes this (empty) text on the next consume
+    }
+
+    if (afterChangesApplied)
+        afterChangesApplied();
+}
+
+void QelMidiProcessorBase::applyChange (juce::RangedAudioParameter& parameter, float normalisedValue)
+{
+    parameter.setValue (normalisedValue);
+    parameter.sendValueChangedMessageToListeners (normalisedValue);
+}

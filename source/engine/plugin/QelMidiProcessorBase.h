@@ -1,0 +1,74 @@
+#pragma once
+
+#include "engine/plugin/LockFreeQueue.h"
+#include "engine/plugin/QelInterfaces.h"
+
+#include <functional>
+
+// A parameter change driven by a MIDI controller: the parameter's id and the normalised value.
+struct ParameterChange
+{
+    juce::String parameterId;
+    float value = 0.0f;
+};
+
+// Reads the block's MIDI events for the processor one at a time, and carries controller-driven
+// parameter changes from the audio thread to the message thread.
+class QelMidiProcessorBase : public juce::Timer
+{
+public:
+    // Starts the 20 ms timer that applies queued parameter changes on the message thread;
+    // afterChanges (optional) runs on the message thread at the end of every tick.
+    explicit QelMidiProcessorBase (ITreeStateWrapper* wrapper, std::function<void()> afterChanges = {});
+
+    // Stops the timer; changes still queued are dropped.
+    ~QelMidiProcessorBase() override;
+
+    // Audio thread, once per block before the sample loop: takes the block's buffer and makes its
+    // first event pending. A pending event left over from the previous block is discarded.
+    void setMidiBuffer (juce::MidiBuffer& buffer);
+
+    // Audio thread: makes the next event of the block pending, or clears hasPendingEvent.
+    void advanceToNextEvent() noexcept;
+
+    // Message thread, every 20 ms: applies every queued change in order.
+    void timerCallback() override;
+
+    // Sets the parameter's normalised value and tells its listeners, on the calling thread.
+    // No change gesture is begun or ended.
+    static void applyChange (juce::RangedAudioParameter& parameter, float normalisedValue);
+
+    //==============================================================================
+    // Audio thread only; valid during processBlock.
+    bool hasPendingEvent = false;
+    int pendingEventSample = 0;
+    // The pending event, time-stamped with its sample position. Events longer than a short
+    // message (system exclusive) are represented by an empty message instead of a copy, so the
+    // audio thread never allocates for them; they have no effect either way.
+    juce::MidiMessage pendingEvent;
+
+    struct BlockMidi
+    {
+        juce::MidiBuffer* buffer = nullptr;
+        juce::MidiBufferIterator next {};   // the event behind the pending one
+        juce::MidiBufferIterator end {};
+    };
+    BlockMidi blockMidi;
+
+    ITreeStateWrapper* treeStateWrapper = nullptr;
+
+    // Longest run of changes the message thread can fall behind by (many seconds of dense
+    // controller data at 20 ms per drain). Producer: audio thread; consumer: message thread.
+    // When full, further changes are dropped until the message thread has caught up.
+    static constexpr size_t queueCapacity = 4096;
+    LockFreeQueue<ParameterChange, queueCapacity> parameterChanges;
+
+    // Called on the message thread at the end of every timer tick, after the queued changes are
+    // applied; the processor takes learned controller bindings into its map here.
+    const std::function<void()> afterChangesApplied;
+
+private:
+    void readEvent (const juce::MidiMessageMetadata& metadata) noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE (QelMidiProcessorBase)
+};
