@@ -508,7 +508,7 @@ TEST_F (ClapProcess, ActivatesAtCommonRatesWithVaryingBlockSizesAndKeepsTheOutpu
                 clap_test::InputEvents in;
                 clap_test::OutputEvents out;
                 const auto p = block.makeProcess (&in.list, &out.list, blockIndex % 2 == 0 ? &transport : nullptr, time);
-                EXPECT_EQ (plugin->process (plugin, &p), CLAP_PROCESS_CONTINUE);
+                EXPECT_EQ (host.process (plugin, p), CLAP_PROCESS_CONTINUE);
                 for (uint32_t i = 0; i < frames; ++i)
                     ASSERT_TRUE (std::isfinite (block.sampleOut (0, i)) && std::isfinite (block.sampleOut (1, i)));
                 time += frames;
@@ -567,8 +567,8 @@ TEST_F (ClapProcess, InPlaceAndSeparateBuffersGiveTheSameOutputWithEventsInsideT
         clap_test::OutputEvents outA, outB;
         const auto pa = a.makeProcess (&in.list, &outA.list, &transport, blockIndex * frames);
         const auto pb = b.makeProcess (&in.list, &outB.list, &transport, blockIndex * frames);
-        ASSERT_EQ (inPlace->process (inPlace, &pa), CLAP_PROCESS_CONTINUE);
-        ASSERT_EQ (separate->process (separate, &pb), CLAP_PROCESS_CONTINUE);
+        ASSERT_EQ (host.process (inPlace, pa), CLAP_PROCESS_CONTINUE);
+        ASSERT_EQ (host.process (separate, pb), CLAP_PROCESS_CONTINUE);
 
         for (uint32_t i = 0; i < frames; ++i)
             for (int c = 0; c < 2; ++c)
