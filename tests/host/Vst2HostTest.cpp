@@ -286,6 +286,9 @@ namespace
     const std::vector<int> mono { kSpeakerM };
     const std::vector<int> stereo { kSpeakerL, kSpeakerR };
     const std::vector<int> surround51 { kSpeakerL, kSpeakerR, kSpeakerC, kSpeakerLfe, kSpeakerLs, kSpeakerRs };
+    // 5.1 as real hosts send it, with VST 2.4's numbers (fst made up its own for these).
+    constexpr int realArrangement51 = 15;
+    const std::vector<int> realSurround51 { 1, 2, 3, 4, 5, 6 };
 
     const ArrangementCase arrangementCases[] = {
         { "StereoInStereoOut", kSpeakerArrStereo, stereo, kSpeakerArrStereo, stereo, true },
@@ -293,6 +296,8 @@ namespace
         { "MonoInMonoOut", kSpeakerArrMono, mono, kSpeakerArrMono, mono, true },
         { "SurroundInRefused", kSpeakerArr51, surround51, kSpeakerArrStereo, stereo, false },
         { "SurroundOutRefused", kSpeakerArrStereo, stereo, kSpeakerArr51, surround51, false },
+        { "RealSurroundNumbersInRefused", realArrangement51, realSurround51, kSpeakerArrStereo, stereo, false },
+        { "RealSurroundNumbersOutRefused", kSpeakerArrStereo, stereo, realArrangement51, realSurround51, false },
     };
 
     void PrintTo (const ArrangementCase& arrangement, std::ostream* os) { *os << arrangement.name; }
