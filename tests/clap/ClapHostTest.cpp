@@ -1,6 +1,7 @@
 // The built CLAP module, driven through clap_entry only, as a host drives it.
 
 #include "ClapTestHost.h"
+#include "support/ParameterTable.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -15,50 +16,7 @@
 
 namespace
 {
-    struct ParameterRow
-    {
-        const char* id;
-        clap_id clapId; // the id JUCE's VST3 wrapper gives the parameter, so automation maps alike
-        const char* name;
-        double maximum;
-        double defaultValue;
-    };
-
-    // The parameters in layout order: the order hosts list them in.
-    const ParameterRow parameterTable[] = {
-        { "drive", 95852938u, "Drive", 1, 0.5 },
-        { "dryWet", 824404411u, "Dry", 1, 0.5 },
-        { "volume", 1336600346u, "Wet", 1, 0.5 },
-        { "timeL", 110364447u, "Time L", 1, 0.5 },
-        { "timeR", 110364453u, "Time R", 1, 0.5 },
-        { "timeSync", 70103816u, "Time Sync", 1, 1 },
-        { "timeOffset", 665490880u, "Time Offset", 1, 0.5 },
-        { "timeLink", 69879911u, "Time Link", 1, 1 },
-        { "timeRate", 70051149u, "LFO Rate", 1, 0.5 },
-        { "timeWidth", 28943097u, "LFO Width", 1, 0 },
-        { "timeDepth", 11288566u, "Time Depth", 1, 0 },
-        { "filterCutoff", 1676421509u, "Filter Cutoff", 1, 1 },
-        { "filterResonance", 351093686u, "Filter Resonance", 1, 0 },
-        { "filterHighPass", 260525163u, "Filter High Pass", 1, 0 },
-        { "filterDepth", 1232173611u, "Filter Depth", 1, 0 },
-        { "feedbackL", 505906535u, "Feedback L", 1, 0 },
-        { "feedbackR", 505906541u, "Feedback R", 1, 0 },
-        { "feedbackLink", 421446943u, "Feedback Link", 1, 1 },
-        { "optionFx", 2068465703u, "Option FX", 1, 0 },
-        { "optionPingPong", 1650207775u, "Option Ping Pong", 1, 0 },
-        { "optionMidiLearn", 512381614u, "Option MIDI Learn", 1, 0 },
-        { "optionMidiClear", 504281783u, "Option MIDI Clear", 1, 0 },
-        { "bypass", 773352680u, "Bypass", 1, 0 },
-        { "veskMode", 182837130u, "Mode", 4, 0 },
-        { "loFiBitDepth", 782081404u, "Bits", 1, 1 },
-        { "loFiSampleRate", 1612355568u, "Sample Rate", 1, 1 },
-        { "lfophase", 712999014u, "LFO phase", 1, 0 },
-        { "lfosync", 92379728u, "LFO sync", 1, 0 },
-        { "duckingamount", 1169260065u, "Ducking amount", 1, 0 },
-        { "sidechainenabled", 489380919u, "Sidechain enabled", 1, 0 },
-        { "lfowaveform", 325982322u, "LFO Waveform", 5, 0 },
-        { "tab", 114581u, "Tab", 1, 0 },
-    };
+    const auto& parameterTable = ParameterTable::rows;
 
     constexpr auto numParameters = sizeof (parameterTable) / sizeof (parameterTable[0]);
 
@@ -66,7 +24,7 @@ namespace
     {
         for (const auto& row : parameterTable)
             if (std::strcmp (row.id, parameterId) == 0)
-                return row.clapId;
+                return row.hostId;
         ADD_FAILURE() << "no parameter " << parameterId;
         return CLAP_INVALID_ID;
     }
@@ -410,11 +368,11 @@ TEST_F (ClapParams, ListsThe32ParametersWithStableIdsNamesRangesDefaultsAndTexts
             << row.id << ": only \"Bypass\" is offered to the host's bypass button";
         EXPECT_EQ (info.min_value, 0.0) << row.id;
         EXPECT_EQ (info.max_value, row.maximum) << row.id;
-        EXPECT_NEAR (info.default_value, row.defaultValue, 1e-6) << row.id;
+        EXPECT_NEAR (info.default_value, row.maximum * row.defaultNormalised, 1e-6) << row.id;
 
         double value = -1.0;
         ASSERT_TRUE (params->get_value (plugin, info.id, &value));
-        EXPECT_NEAR (value, row.defaultValue, 1e-6) << row.id;
+        EXPECT_NEAR (value, row.maximum * row.defaultNormalised, 1e-6) << row.id;
 
         char text[64] = {};
         ASSERT_TRUE (params->value_to_text (plugin, info.id, value, text, sizeof (text))) << row.id;

@@ -40,7 +40,7 @@ set_target_properties (qel_vst2_unload_probe PROPERTIES ENABLE_EXPORTS ON)
 add_executable (qel_vst2_host_tests
     "${QEL_HOST_TEST_DIR}/Vst2Host.cpp"
     "${QEL_HOST_TEST_DIR}/Vst2HostTest.cpp")
-target_include_directories (qel_vst2_host_tests PRIVATE "${QEL_HOST_TEST_DIR}")
+target_include_directories (qel_vst2_host_tests PRIVATE "${QEL_HOST_TEST_DIR}" "${CMAKE_SOURCE_DIR}/tests")
 target_compile_definitions (qel_vst2_host_tests PRIVATE
     "QEL_VST2_LIBRARY=\"$<TARGET_FILE:QelVeskX_VST>\""
     "QEL_VST2_UNLOAD_PROBE=\"$<TARGET_FILE:qel_vst2_unload_probe>\"")

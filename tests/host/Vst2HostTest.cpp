@@ -1,4 +1,4 @@
-#include "HostedParameters.h"
+#include "support/ParameterTable.h"
 #include "Vst2Host.h"
 
 #include <gtest/gtest.h>
@@ -108,11 +108,11 @@ TEST_F (Vst2HostTest, IdentifiesAsQelVeskXFromQelWenzorra)
 
 TEST_F (Vst2HostTest, ExposesThe32ParametersInLayoutOrderWithNamesAndDefaultTexts)
 {
-    ASSERT_EQ (plugin.aeffect().numParams, HostedParameters::count);
+    ASSERT_EQ (plugin.aeffect().numParams, ParameterTable::count);
 
-    for (int i = 0; i < HostedParameters::count; ++i)
+    for (int i = 0; i < ParameterTable::count; ++i)
     {
-        const auto& row = HostedParameters::layout[i];
+        const auto& row = ParameterTable::rows[i];
         SCOPED_TRACE (row.id);
         EXPECT_EQ (plugin.getText (effGetParamName, i), row.name);
         EXPECT_FLOAT_EQ (plugin.getParameter (i), row.defaultNormalised);
@@ -126,9 +126,9 @@ TEST_F (Vst2HostTest, ExposesThe32ParametersInLayoutOrderWithNamesAndDefaultText
 
 TEST_F (Vst2HostTest, ParameterSetByTheHostReadsBackWithTheTextOfItsRealValue)
 {
-    for (int i = 0; i < HostedParameters::count; ++i)
+    for (int i = 0; i < ParameterTable::count; ++i)
     {
-        const auto& row = HostedParameters::layout[i];
+        const auto& row = ParameterTable::rows[i];
         SCOPED_TRACE (row.id);
         plugin.setParameter (i, 0.25f);
         EXPECT_FLOAT_EQ (plugin.getParameter (i), 0.25f);
@@ -231,7 +231,7 @@ TEST_F (Vst2HostTest, ProcessReplacingGivesFiniteOutputOnEveryChannel)
 TEST_F (Vst2HostTest, ChunkRestoredInASecondInstanceGivesTheSameChunkAndValues)
 {
     const float changed[] = { 0.1f, 0.9f, 0.3f };
-    for (int i = 0; i < HostedParameters::count; ++i)
+    for (int i = 0; i < ParameterTable::count; ++i)
         plugin.setParameter (i, changed[i % 3]);
 
     const auto chunk = plugin.getChunk();
@@ -242,8 +242,8 @@ TEST_F (Vst2HostTest, ChunkRestoredInASecondInstanceGivesTheSameChunkAndValues)
     second.setChunk (chunk);
 
     EXPECT_EQ (second.getChunk(), chunk);
-    for (int i = 0; i < HostedParameters::count; ++i)
-        EXPECT_FLOAT_EQ (second.getParameter (i), plugin.getParameter (i)) << HostedParameters::layout[i].id;
+    for (int i = 0; i < ParameterTable::count; ++i)
+        EXPECT_FLOAT_EQ (second.getParameter (i), plugin.getParameter (i)) << ParameterTable::rows[i].id;
 }
 
 TEST_F (Vst2HostTest, DamagedChunkLeavesEveryParameterAlone)
@@ -264,9 +264,9 @@ TEST_F (Vst2HostTest, DamagedChunkLeavesEveryParameterAlone)
     {
         SCOPED_TRACE ("damaged chunk " + std::to_string (k));
         plugin.setChunk (damaged[k]);
-        for (int i = 0; i < HostedParameters::count; ++i)
-            EXPECT_FLOAT_EQ (plugin.getParameter (i), HostedParameters::layout[i].defaultNormalised)
-                << HostedParameters::layout[i].id;
+        for (int i = 0; i < ParameterTable::count; ++i)
+            EXPECT_FLOAT_EQ (plugin.getParameter (i), ParameterTable::rows[i].defaultNormalised)
+                << ParameterTable::rows[i].id;
     }
 }
 

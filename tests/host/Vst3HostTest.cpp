@@ -1,4 +1,4 @@
-#include "host/HostedParameters.h"
+#include "support/ParameterTable.h"
 #include "support/TempHome.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -245,11 +245,11 @@ TEST_F (Vst3HostTest, IdentifiesAsQelVeskXFromQelWenzorra)
 TEST_F (Vst3HostTest, Exposes32ParametersInLayoutOrderThenTheBypassOfTheVst3Layer)
 {
     const auto& parameters = plugin->getParameters();
-    ASSERT_GE (parameters.size(), HostedParameters::count + 1);
+    ASSERT_GE (parameters.size(), ParameterTable::count + 1);
 
-    for (int i = 0; i < HostedParameters::count; ++i)
+    for (int i = 0; i < ParameterTable::count; ++i)
     {
-        const auto& row = HostedParameters::layout[i];
+        const auto& row = ParameterTable::rows[i];
         SCOPED_TRACE (row.id);
         auto* parameter = parameters[i];
         EXPECT_EQ (parameter->getName (128), row.name);
@@ -268,12 +268,12 @@ TEST_F (Vst3HostTest, Exposes32ParametersInLayoutOrderThenTheBypassOfTheVst3Laye
         }
     }
 
-    auto* bypass = parameters[HostedParameters::count];
+    auto* bypass = parameters[ParameterTable::count];
     EXPECT_EQ (bypass, plugin->getBypassParameter());
     EXPECT_EQ (bypass->getName (128), "Bypass");
     EXPECT_FLOAT_EQ (bypass->getValue(), 0.0f);
 
-    for (int i = HostedParameters::count + 1; i < parameters.size(); ++i)
+    for (int i = ParameterTable::count + 1; i < parameters.size(); ++i)
     {
         SCOPED_TRACE (i);
         EXPECT_FALSE (parameters[i]->isAutomatable());
@@ -414,7 +414,7 @@ TEST_F (Vst3HostTest, StateRestoredInASecondInstanceRestoresEveryParameter)
 {
     const auto& parameters = plugin->getParameters();
     const float changed[] = { 0.1f, 0.9f, 0.3f };
-    for (int i = 0; i < HostedParameters::count; ++i)
+    for (int i = 0; i < ParameterTable::count; ++i)
         parameters[i]->setValueNotifyingHost (changed[i % 3]);
 
     // Hosts hand parameter changes to the processor with the next block.
@@ -434,8 +434,8 @@ TEST_F (Vst3HostTest, StateRestoredInASecondInstanceRestoresEveryParameter)
     second.instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
 
     const auto& restored = second.instance->getParameters();
-    for (int i = 0; i < HostedParameters::count; ++i)
-        EXPECT_NEAR (restored[i]->getValue(), changed[i % 3], 1.0e-6f) << HostedParameters::layout[i].id;
+    for (int i = 0; i < ParameterTable::count; ++i)
+        EXPECT_NEAR (restored[i]->getValue(), changed[i % 3], 1.0e-6f) << ParameterTable::rows[i].id;
 
     juce::MemoryBlock secondState;
     second.instance->getStateInformation (secondState);
