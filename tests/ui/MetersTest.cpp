@@ -250,4 +250,16 @@ TEST (QelDigitalLabel, UnthemedColoursAreBlackAndTheFaceIsTheEmbeddedLcdFont)
     auto typeface = QelDigitalLabel::createLcdTypeface();
     ASSERT_NE (typeface, nullptr);
     EXPECT_TRUE (typeface->getName().startsWith ("DSEG")) << typeface->getName();
+
+    // Also while the editor's look-and-feel, which maps every name to Roboto, is the default.
+    // (The framework caches faces by name; forget what earlier tests looked up.)
+    QelLookAndFeel laf;
+    juce::LookAndFeel::setDefaultLookAndFeel (&laf);
+    juce::Typeface::clearTypefaceCache();
+    const auto font = label.getLcdFont();
+    const auto fontFace = font.getTypefacePtr();
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    ASSERT_NE (fontFace, nullptr);
+    EXPECT_EQ (fontFace->getName(), typeface->getName());
+    EXPECT_FLOAT_EQ (font.getHeight(), 14.0f);
 }

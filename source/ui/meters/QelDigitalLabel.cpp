@@ -20,6 +20,13 @@ QelDigitalLabel::~QelDigitalLabel() = default;
 
 void QelDigitalLabel::resized() {}
 
+juce::Font QelDigitalLabel::getLcdFont() const
+{
+    juce::Font font (typeface);
+    font.setHeight (14.0f); // keeps the typeface (setStyleFlags would drop it)
+    return font;
+}
+
 void QelDigitalLabel::paint (juce::Graphics& g)
 {
     const auto w = getWidth(), h = getHeight();
@@ -29,13 +36,9 @@ void QelDigitalLabel::paint (juce::Graphics& g)
     g.setColour (findColour (QelColourId::lcdBackground));
     g.fillRoundedRectangle (3.0f, 3.0f, (float) w - 6.0f, (float) h - 6.0f, 2.0f);
 
-    // Built from the typeface itself: a lookup by name would go through the look-and-feel, which
-    // maps every name to Roboto.
-    juce::Font font (typeface);
-    font.setHeight (14.0f);
     const auto lcdText = findColour (QelColourId::lcdText);
     g.setColour (lcdText);
-    g.setFont (font);
+    g.setFont (getLcdFont());
     g.drawFittedText (text.substring (0, maximumCharacters), 4, 3, w - 8, h - 4, juce::Justification::centred, 1, 0.0f);
 
     g.setColour (lcdText.withAlpha ((juce::uint8) 0x0f));

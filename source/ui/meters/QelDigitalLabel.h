@@ -19,6 +19,10 @@ public:
     // The embedded LCD typeface, built from its byte array with the array's own size.
     static juce::Typeface::Ptr createLcdTypeface();
 
+    // The label's font: its own LCD typeface at a height of 14 pixels. Built from the typeface
+    // itself: a lookup by name would go through the look-and-feel, which maps every name to Roboto.
+    juce::Font getLcdFont() const;
+
     // Written by the panel's timer (message thread), which then repaints the label.
     juce::String text;
 
