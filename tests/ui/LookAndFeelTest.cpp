@@ -259,3 +259,53 @@ TEST (QelLookAndFeelDrawing, TitleUnderAComponentIsCentredAndTwiceItsWidth)
     EXPECT_GE (top, 70);
     EXPECT_LT (bottom, 100);
 }
+
+TEST (QelLookAndFeelDrawing, SectionFrameTabIsAtMost180WideOnTheChosenEdge)
+{
+    QelLookAndFeel laf;
+    laf.setColour (QelColourId::title, juce::Colours::white);
+    laf.setColour (QelColourId::background, juce::Colours::red);
+
+    struct Case
+    {
+        float width;
+        juce::String title;
+        bool onTop;
+        int tabLeft, tabRight; // expected filled columns at the tab's middle row, or -1: no tab
+    };
+    const Case cases[] = {
+        { 100.0f, "AB", false, 10, 110 },
+        { 400.0f, "AB", false, 120, 300 },
+        { 400.0f, "AB", true, 120, 300 },
+        { 400.0f, "", true, -1, -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " '" + c.title + "' " + (c.onTop ? "top" : "bottom"));
+        juce::Image image (juce::Image::ARGB, 440, 100, true);
+        {
+            juce::Graphics g (image);
+            QelLookAndFeel::drawBorder (laf, g, 10.0f, 10.0f, c.width, 60.0f, c.title, c.onTop);
+        }
+        // Rows well inside the frame's stroke: the tab's middle (y 19 on top, 61 at the bottom)
+        // without the title text, which sits in the tab's centre.
+        const int row = c.onTop ? 16 : 64;
+        auto filled = [&] (int x) { return image.getPixelAt (x, row).getAlpha() == 255; };
+        if (c.tabLeft < 0)
+        {
+            EXPECT_FALSE (filled (60));
+            EXPECT_FALSE (filled (200));
+            continue;
+        }
+        EXPECT_TRUE (filled (c.tabLeft + 3));
+        EXPECT_TRUE (filled (c.tabRight - 3));
+        EXPECT_FALSE (filled (c.tabRight + 6));
+        if (c.tabLeft > 20)
+        {
+            EXPECT_FALSE (filled (c.tabLeft - 6));
+        }
+        // The middle of the frame stays empty.
+        EXPECT_EQ (image.getPixelAt (60, 40).getAlpha(), 0);
+    }
+}
