@@ -4,8 +4,8 @@
 //
 //   qel_gallery <folder>        (the build's `gallery` target passes <build>/gallery)
 
-#include "support/TempHome.h"
 #include "engine/plugin/PluginProcessor.h"
+#include "support/TempHome.h"
 #include "ui/lookandfeel/QelLookAndFeel.h"
 #include "ui/meters/QelDigitalLabel.h"
 #include "ui/meters/QelLfoValueDisplayComponent.h"
@@ -26,7 +26,7 @@
 namespace
 {
     // The default colour theme, in the order of the theme ids.
-    const juce::uint32 defaultTheme[] = { 0xff887766, 0xff232323, 0xff232323, 0xff667777, 0xff232323 };
+    const juce::uint32 defaultTheme[] = {0xff887766, 0xff232323, 0xff232323, 0xff667777, 0xff232323};
 
     struct Entry
     {
@@ -46,7 +46,8 @@ namespace
     juce::Image render (juce::Component& c, int width, int height, float scale, juce::Colour background)
     {
         c.setBounds (0, 0, width, height);
-        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) width * scale), juce::roundToInt ((float) height * scale), true);
+        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) width * scale),
+                           juce::roundToInt ((float) height * scale), true);
         juce::Graphics g (image);
         g.fillAll (background);
         g.addTransform (juce::AffineTransform::scale (scale));
@@ -56,14 +57,14 @@ namespace
 
     juce::MouseEvent hoverEvent (juce::Component& c)
     {
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c,
-                                 juce::Time(), {}, juce::Time(), 1, false);
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f, 0.0f, 0.0f,
+                                 0.0f, &c, &c, juce::Time(), {}, juce::Time(), 1, false);
     }
 
     int run (const juce::File& folder)
     {
         TempHome home;
-        if (! folder.createDirectory())
+        if (!folder.createDirectory())
         {
             std::cerr << "cannot create " << folder.getFullPathName() << "\n";
             return 1;
@@ -83,10 +84,11 @@ namespace
             timeL->setValueNotifyingHost (0.62f);
 
         std::vector<Entry> entries;
-        auto add = [&] (juce::String name, juce::Component* c, int w, int h)
-        { entries.push_back ({ name, std::unique_ptr<juce::Component> (c), w, h }); };
+        auto add = [&] (juce::String name, juce::Component* c, int w, int h) {
+            entries.push_back ({name, std::unique_ptr<juce::Component> (c), w, h});
+        };
 
-        for (const float v : { 0.0f, 0.5f, 1.0f })
+        for (const float v : {0.0f, 0.5f, 1.0f})
         {
             auto* knob = new QelKnob ("0", "100");
             knob->setValue (v, juce::dontSendNotification);
@@ -96,14 +98,14 @@ namespace
         smallKnob->setValue (0.3, juce::dontSendNotification);
         add ("knob_small_0.3", smallKnob, 60, 64);
 
-        for (const float v : { 0.0f, 0.5f, 1.0f })
+        for (const float v : {0.0f, 0.5f, 1.0f})
         {
             auto* fader = new ImageSlider (300);
             fader->setValue (v, juce::dontSendNotification);
             add ("fader_" + juce::String (v, 1), fader, 68, 180);
         }
 
-        for (const bool on : { false, true })
+        for (const bool on : {false, true})
         {
             const juce::String state = on ? "on" : "off";
             auto* button = new QelButton ("MIDI LEARN", false);
@@ -133,21 +135,22 @@ namespace
 
         {
             auto* box = new QelComboBoxComponent();
-            box->addItemList ({ "Sine", "Triangle", "Saw Up", "Saw Down", "Square", "Random" }, 1);
+            box->addItemList ({"Sine", "Triangle", "Saw Up", "Saw Down", "Square", "Random"}, 1);
             box->setSelectedItemIndex (2, juce::dontSendNotification);
             add ("combobox_selected", box, 120, 26);
             add ("combobox_empty", new QelComboBoxComponent(), 120, 26);
         }
 
         int labelNumber = 0;
-        for (const juce::String& text : { processor.params->timeLText.get(), juce::String ("250.0"), juce::String ("1.25HZ") })
+        for (const juce::String& text :
+             {processor.params->timeLText.get(), juce::String ("250.0"), juce::String ("1.25HZ")})
         {
             auto* label = new QelDigitalLabel();
             label->text = text;
             add ("lcd_" + juce::String (++labelNumber), label, 80, 26);
         }
 
-        for (const auto& values : { std::pair<float, float> (0.0f, 0.0f), { 0.8f, 0.3f }, { -0.6f, 0.5f } })
+        for (const auto& values : {std::pair<float, float> (0.0f, 0.0f), {0.8f, 0.3f}, {-0.6f, 0.5f}})
         {
             auto* lfo = new QelLfoValueDisplayComponent();
             lfo->leftValue = values.first;
@@ -155,7 +158,7 @@ namespace
             add ("lfo_" + juce::String (values.first, 1) + "_" + juce::String (values.second, 1), lfo, 12, 60);
         }
 
-        for (const auto& peaks : { std::pair<float, float> (0.0f, 0.0f), { 0.5f, 0.1f }, { 1.0f, 1.5f } })
+        for (const auto& peaks : {std::pair<float, float> (0.0f, 0.0f), {0.5f, 0.1f}, {1.0f, 1.5f}})
         {
             processor.delayEngine->outputLevelL = peaks.first;
             processor.delayEngine->outputLevelR = peaks.second;
@@ -164,7 +167,7 @@ namespace
             add ("meter_" + juce::String (peaks.first, 1) + "_" + juce::String (peaks.second, 1), meter, 620, 72);
         }
 
-        for (const float level : { 0.0f, 0.3f, 0.9f })
+        for (const float level : {0.0f, 0.3f, 0.9f})
         {
             auto* gainReduction = new QelMeterComponent();
             gainReduction->level = level;
@@ -173,11 +176,13 @@ namespace
 
         const auto background = juce::Colour (defaultTheme[0]);
         bool ok = true;
-        for (const float scale : { 1.0f, 2.0f })
+        for (const float scale : {1.0f, 2.0f})
         {
             const auto suffix = "@" + juce::String ((int) scale) + "x.png";
             for (auto& e : entries)
-                ok = writePng (render (*e.component, e.width, e.height, scale, background), folder.getChildFile (e.name + suffix)) && ok;
+                ok = writePng (render (*e.component, e.width, e.height, scale, background),
+                               folder.getChildFile (e.name + suffix)) &&
+                     ok;
 
             // One sheet: every entry in rows, each with its name underneath.
             const int sheetWidth = 1000, gap = 14;
@@ -191,13 +196,14 @@ namespace
                     y += rowHeight + 16 + gap;
                     rowHeight = 0;
                 }
-                places.push_back ({ x, y });
+                places.push_back ({x, y});
                 x += juce::jmax (e.width, 96) + gap;
                 rowHeight = juce::jmax (rowHeight, e.height);
             }
             const int sheetHeight = y + rowHeight + 16 + gap;
 
-            juce::Image sheet (juce::Image::ARGB, juce::roundToInt ((float) sheetWidth * scale), juce::roundToInt ((float) sheetHeight * scale), true);
+            juce::Image sheet (juce::Image::ARGB, juce::roundToInt ((float) sheetWidth * scale),
+                               juce::roundToInt ((float) sheetHeight * scale), true);
             {
                 juce::Graphics g (sheet);
                 g.fillAll (background);
@@ -213,7 +219,8 @@ namespace
                         e.component->paintEntireComponent (g, false);
                     }
                     g.setColour (juce::Colour (defaultTheme[1]));
-                    g.setFont (QelLookAndFeelBase::getFont (9.0f, juce::Font::plain, QelLookAndFeelBase::QelDefaultFontName));
+                    g.setFont (
+                        QelLookAndFeelBase::getFont (9.0f, juce::Font::plain, QelLookAndFeelBase::QelDefaultFontName));
                     g.drawText (e.name, places[i].x, places[i].y + e.height + 2, juce::jmax (e.width, 96), 12,
                                 juce::Justification::centredLeft, true);
                 }
@@ -229,7 +236,7 @@ namespace
         std::cout << "gallery written to " << folder.getFullPathName() << "\n";
         return ok ? 0 : 1;
     }
-}
+} // namespace
 
 int main (int argc, char** argv)
 {

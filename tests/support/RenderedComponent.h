@@ -11,7 +11,8 @@ struct RenderedComponent
                                juce::Colour background = juce::Colours::transparentBlack)
     {
         component.setBounds (0, 0, width, height);
-        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) width * scale), juce::roundToInt ((float) height * scale), true);
+        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) width * scale),
+                           juce::roundToInt ((float) height * scale), true);
         juce::Graphics g (image);
         g.fillAll (background);
         g.addTransform (juce::AffineTransform::scale (scale));
@@ -33,8 +34,7 @@ namespace Pixels
     inline juce::uint32 argb (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y).getARGB(); }
 
     // Rows [y0, y1) where any pixel in column x satisfies the predicate.
-    template <typename Predicate>
-    inline juce::Range<int> rowsWhere (const juce::Image& image, int x, Predicate&& p)
+    template <typename Predicate> inline juce::Range<int> rowsWhere (const juce::Image& image, int x, Predicate&& p)
     {
         int first = -1, last = -1;
         for (int y = 0; y < image.getHeight(); ++y)
@@ -46,4 +46,4 @@ namespace Pixels
             }
         return first < 0 ? juce::Range<int>() : juce::Range<int> (first, last + 1);
     }
-}
+} // namespace Pixels

@@ -20,8 +20,8 @@ namespace
         return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), centre, juce::ModifierKeys(),
                                  juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                  juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                                 juce::MouseInputSource::defaultTiltY, &component, &component, juce::Time::getCurrentTime(),
-                                 centre, juce::Time::getCurrentTime(), 1, false);
+                                 juce::MouseInputSource::defaultTiltY, &component, &component,
+                                 juce::Time::getCurrentTime(), centre, juce::Time::getCurrentTime(), 1, false);
     }
 
     // Records the toggle state at every click the button reports.
@@ -42,14 +42,15 @@ namespace
             for (int x = 0; x < image.getWidth(); ++x)
             {
                 const auto p = image.getPixelAt (x, y);
-                count += std::abs (p.getRed() - colour.getRed()) <= tolerance && std::abs (p.getGreen() - colour.getGreen()) <= tolerance
-                                 && std::abs (p.getBlue() - colour.getBlue()) <= tolerance && p.getAlpha() == 255
+                count += std::abs (p.getRed() - colour.getRed()) <= tolerance &&
+                                 std::abs (p.getGreen() - colour.getGreen()) <= tolerance &&
+                                 std::abs (p.getBlue() - colour.getBlue()) <= tolerance && p.getAlpha() == 255
                              ? 1
                              : 0;
             }
         return count;
     }
-}
+} // namespace
 
 TEST (MomentaryButtons, OnePressGivesTwoClicksFirstOnThenOff)
 {
@@ -60,7 +61,7 @@ TEST (MomentaryButtons, OnePressGivesTwoClicksFirstOnThenOff)
     QelSimpleTextButtonComponent simple (laf, "CLEAR", true);
     QelIconButtonComponent iconButton (icon, juce::Colours::green, juce::Colours::grey, true);
 
-    for (juce::Button* b : std::initializer_list<juce::Button*> { &button, &textButton, &simple, &iconButton })
+    for (juce::Button* b : std::initializer_list<juce::Button*>{&button, &textButton, &simple, &iconButton})
     {
         SCOPED_TRACE (b->getName() + "/" + b->getButtonText());
         b->setBounds (0, 0, 60, 30);
@@ -74,7 +75,7 @@ TEST (MomentaryButtons, OnePressGivesTwoClicksFirstOnThenOff)
         component.mouseUp (mouseEventOn (*b));
         EXPECT_FALSE (b->getToggleState());
 
-        EXPECT_EQ (recorder.clicks, (std::vector<bool> { true, false }));
+        EXPECT_EQ (recorder.clicks, (std::vector<bool>{true, false}));
         EXPECT_GE (recorder.stateChanges, 2);
         b->removeListener (&recorder);
     }
@@ -93,7 +94,7 @@ TEST (QelButton, FillAndTextColourFollowTheToggleState)
         int fillRed;
         juce::Colour textColour;
     };
-    for (const auto& c : { Case { true, 120, juce::Colour (0xff1c1c1e) }, Case { false, 54, juce::Colour (0xffa0a0a0) } })
+    for (const auto& c : {Case{true, 120, juce::Colour (0xff1c1c1e)}, Case{false, 54, juce::Colour (0xffa0a0a0)}})
     {
         button.setToggleState (c.on, juce::dontSendNotification);
         const auto image = RenderedComponent::render (button, 80, 40);
@@ -150,11 +151,9 @@ TEST (QelIconButtonComponent, ShowsTheDrawableOfItsStateHoverAndEnablement)
         juce::Colour rendered;
     };
     const Case cases[] = {
-        { false, false, true, true, false, false, offColour },
-        { false, true, true, true, true, false, hoverColour },
-        { true, true, true, false, false, true, onColour },
-        { true, false, true, false, false, true, onColour },
-        { false, true, false, true, false, false, offColour },
+        {false, false, true, true, false, false, offColour}, {false, true, true, true, true, false, hoverColour},
+        {true, true, true, false, false, true, onColour},    {true, false, true, false, false, true, onColour},
+        {false, true, false, true, false, false, offColour},
     };
 
     for (const auto& c : cases)
@@ -223,7 +222,7 @@ TEST (QelComboBoxComponent, DrawsItsSelectedTextAndPassesKeysOn)
     EXPECT_FALSE (box.keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
     EXPECT_EQ (box.findColour (juce::ComboBox::textColourId).getARGB(), 0u);
 
-    box.addItemList ({ "SINE", "SQUARE" }, 1);
+    box.addItemList ({"SINE", "SQUARE"}, 1);
     const auto empty = RenderedComponent::render (box, 120, 24);
     box.setSelectedItemIndex (1, juce::dontSendNotification);
     const auto chosen = RenderedComponent::render (box, 120, 24);

@@ -17,12 +17,15 @@ namespace
     {
         std::vector<float> brightness;
         const int steps = 3600;
-        auto angleOf = [&] (int step) { return ((float) step - steps / 2) * juce::MathConstants<float>::twoPi / (float) steps; };
+        auto angleOf = [&] (int step)
+        { return ((float) step - steps / 2) * juce::MathConstants<float>::twoPi / (float) steps; };
         for (int step = 0; step < steps; ++step)
         {
             const auto a = angleOf (step);
-            brightness.push_back (image.getPixelAt (juce::roundToInt (cx + radius * std::sin (a)),
-                                                    juce::roundToInt (cy - radius * std::cos (a))).getBrightness());
+            brightness.push_back (image
+                                      .getPixelAt (juce::roundToInt (cx + radius * std::sin (a)),
+                                                   juce::roundToInt (cy - radius * std::cos (a)))
+                                      .getBrightness());
         }
         const auto best = *std::max_element (brightness.begin(), brightness.end());
         float sum = 0.0f;
@@ -35,7 +38,7 @@ namespace
             }
         return sum / (float) count;
     }
-}
+} // namespace
 
 TEST (QelKnob, PointerTurnsThrough4Point71RadiansFromMinusTwoPoint355)
 {
@@ -44,9 +47,9 @@ TEST (QelKnob, PointerTurnsThrough4Point71RadiansFromMinusTwoPoint355)
     QelKnob knob ("MIN", "MAX");
     knob.setLookAndFeel (&laf);
 
-    for (const float v : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f })
+    for (const float v : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f})
     {
-        for (const float scale : { 1.0f, 2.0f })
+        for (const float scale : {1.0f, 2.0f})
         {
             SCOPED_TRACE (juce::String (v) + " at scale " + juce::String (scale));
             knob.setValue (v, juce::dontSendNotification);
@@ -87,7 +90,7 @@ TEST (QelKnob, MinimumAndMaximumTextsOnlyFromWidth41)
         int differing = 0;
         juce::Image images[2];
         int i = 0;
-        for (auto* knob : { &withTexts, &without })
+        for (auto* knob : {&withTexts, &without})
         {
             knob->setLookAndFeel (&laf);
             images[i++] = RenderedComponent::render (*knob, width, width);
@@ -95,7 +98,7 @@ TEST (QelKnob, MinimumAndMaximumTextsOnlyFromWidth41)
         }
         for (int y = 0; y < width; ++y)
             for (int x = 0; x < width; ++x)
-                differing += images[0].getPixelAt (x, y) .getARGB() != images[1].getPixelAt (x, y).getARGB() ? 1 : 0;
+                differing += images[0].getPixelAt (x, y).getARGB() != images[1].getPixelAt (x, y).getARGB() ? 1 : 0;
         return differing;
     };
 
@@ -113,16 +116,16 @@ TEST (ImageSlider, CapBodySpansHeightMinus54TimesOneMinusValuePlus12To34)
         int top, bottom; // rows of the cap's opaque body
     };
     const Case cases[] = {
-        { 150, 0.5f, 60, 82 },
-        { 150, 0.0f, 108, 130 },
-        { 150, 1.0f, 12, 34 },
-        { 254, 0.25f, 162, 184 },
+        {150, 0.5f, 60, 82},
+        {150, 0.0f, 108, 130},
+        {150, 1.0f, 12, 34},
+        {254, 0.25f, 162, 184},
     };
 
     ImageSlider fader (300);
     for (const auto& c : cases)
     {
-        for (const float scale : { 1.0f, 2.0f })
+        for (const float scale : {1.0f, 2.0f})
         {
             SCOPED_TRACE (juce::String (c.height) + " at " + juce::String (c.value) + " scale " + juce::String (scale));
             fader.setBounds (0, 0, 60, c.height);
@@ -130,7 +133,8 @@ TEST (ImageSlider, CapBodySpansHeightMinus54TimesOneMinusValuePlus12To34)
             const auto image = RenderedComponent::render (fader, 60, c.height, scale);
 
             // Away from the track (x 27 .. 33); the cap's shadow is never more than half opaque.
-            const auto rows = Pixels::rowsWhere (image, (int) (44 * scale), [] (juce::Colour p) { return p.getAlpha() == 255; });
+            const auto rows =
+                Pixels::rowsWhere (image, (int) (44 * scale), [] (juce::Colour p) { return p.getAlpha() == 255; });
             EXPECT_EQ (rows, juce::Range<int> ((int) ((float) c.top * scale), (int) ((float) c.bottom * scale)));
         }
     }
@@ -149,6 +153,7 @@ TEST (ImageSlider, SettingsAreMadeOnResizeAndTheTrackFollowsTheNewestSize)
     fader.setBounds (0, 0, 60, 268);
     fader.setValue (1.0, juce::dontSendNotification);
     const auto image = RenderedComponent::render (fader, 60, 268);
-    const auto track = Pixels::rowsWhere (image, 30, [] (juce::Colour p) { return p.getAlpha() == 255 && p.getRed() < 8; });
+    const auto track =
+        Pixels::rowsWhere (image, 30, [] (juce::Colour p) { return p.getAlpha() == 255 && p.getRed() < 8; });
     EXPECT_EQ (track.getEnd(), 239);
 }

@@ -37,7 +37,7 @@ namespace
         }
         return rows;
     }
-}
+} // namespace
 
 TEST (QelFonts, ArialBlackGivesRobotoBlackAndEveryOtherNameRobotoMedium)
 {
@@ -49,12 +49,9 @@ TEST (QelFonts, ArialBlackGivesRobotoBlackAndEveryOtherNameRobotoMedium)
         const char* face;
     };
     const Case cases[] = {
-        { "Arial Black", juce::Font::bold, "Roboto Black" },
-        { "Arial Black", juce::Font::plain, "Roboto Black" },
-        { "arial black", juce::Font::bold, "Roboto Medium" },
-        { "default", juce::Font::plain, "Roboto Medium" },
-        { "Verdana", juce::Font::italic, "Roboto Medium" },
-        { "", juce::Font::plain, "Roboto Medium" },
+        {"Arial Black", juce::Font::bold, "Roboto Black"},  {"Arial Black", juce::Font::plain, "Roboto Black"},
+        {"arial black", juce::Font::bold, "Roboto Medium"}, {"default", juce::Font::plain, "Roboto Medium"},
+        {"Verdana", juce::Font::italic, "Roboto Medium"},   {"", juce::Font::plain, "Roboto Medium"},
     };
 
     for (const auto& c : cases)
@@ -71,8 +68,10 @@ TEST (QelFonts, ArialBlackGivesRobotoBlackAndEveryOtherNameRobotoMedium)
 
 TEST (QelFonts, SizeIsAPointSizeReadFromTheFacesOwnTables)
 {
-    EXPECT_FLOAT_EQ (readHeightPerPoint (BinaryData::RobotoMedium_ttf, (size_t) BinaryData::RobotoMedium_ttfSize), 1.171875f);
-    EXPECT_FLOAT_EQ (readHeightPerPoint (BinaryData::RobotoBlack_ttf, (size_t) BinaryData::RobotoBlack_ttfSize), 1.171875f);
+    EXPECT_FLOAT_EQ (readHeightPerPoint (BinaryData::RobotoMedium_ttf, (size_t) BinaryData::RobotoMedium_ttfSize),
+                     1.171875f);
+    EXPECT_FLOAT_EQ (readHeightPerPoint (BinaryData::RobotoBlack_ttf, (size_t) BinaryData::RobotoBlack_ttfSize),
+                     1.171875f);
 
     // Data without font tables, or cut short, falls back to a factor of 1 instead of reading on.
     const char notAFont[] = "not a font at all";
@@ -101,27 +100,27 @@ TEST (QelLookAndFeelColours, FrameworkColoursOfTheBaseAndOfTheEditor)
         juce::uint32 editor; // after the editor's colours are set as well
     };
     const Case cases[] = {
-        { juce::TableHeaderComponent::highlightColourId, 0xff262323, 0xff262323 },
-        { juce::TableHeaderComponent::textColourId, 0xffaaaaaa, 0xffaaaaaa },
-        { juce::TableHeaderComponent::outlineColourId, 0x00aaaaaa, 0x00aaaaaa },
-        { juce::ListBox::outlineColourId, 0x00aaaaaa, 0xff454545 },
-        { juce::ListBox::backgroundColourId, 0x00ff1212, 0x00ff1212 },
-        { juce::ListBox::textColourId, 0xffaaaaaa, 0xffaaaaaa },
-        { juce::PopupMenu::highlightedBackgroundColourId, 0xff465e6d, 0xffaa3232 },
-        { juce::PopupMenu::textColourId, 0xffd5dada, 0xffcccccc },
-        { juce::PopupMenu::backgroundColourId, 0xff454545, 0xff454545 },
-        { juce::ScrollBar::backgroundColourId, 0xff434343, 0xff434343 },
-        { juce::ScrollBar::thumbColourId, 0xff242424, 0xff242424 },
-        { juce::ScrollBar::trackColourId, 0xff121212, 0xff121212 },
-        { juce::TextEditor::textColourId, 0, 0xffcccccc },
-        { juce::TextEditor::backgroundColourId, 0, 0xff454545 },
-        { juce::TextEditor::highlightColourId, 0, 0xffaa3232 },
-        { juce::TextEditor::outlineColourId, 0, 0xff454545 },
-        { juce::ComboBox::outlineColourId, 0, 0xff454545 },
-        { juce::ComboBox::textColourId, 0, 0xffcccccc },
-        { juce::ComboBox::backgroundColourId, 0, 0xff454545 },
-        { juce::DirectoryContentsDisplayComponent::highlightColourId, 0, 0xffaa3232 },
-        { juce::DirectoryContentsDisplayComponent::textColourId, 0, 0xffcccccc },
+        {juce::TableHeaderComponent::highlightColourId, 0xff262323, 0xff262323},
+        {juce::TableHeaderComponent::textColourId, 0xffaaaaaa, 0xffaaaaaa},
+        {juce::TableHeaderComponent::outlineColourId, 0x00aaaaaa, 0x00aaaaaa},
+        {juce::ListBox::outlineColourId, 0x00aaaaaa, 0xff454545},
+        {juce::ListBox::backgroundColourId, 0x00ff1212, 0x00ff1212},
+        {juce::ListBox::textColourId, 0xffaaaaaa, 0xffaaaaaa},
+        {juce::PopupMenu::highlightedBackgroundColourId, 0xff465e6d, 0xffaa3232},
+        {juce::PopupMenu::textColourId, 0xffd5dada, 0xffcccccc},
+        {juce::PopupMenu::backgroundColourId, 0xff454545, 0xff454545},
+        {juce::ScrollBar::backgroundColourId, 0xff434343, 0xff434343},
+        {juce::ScrollBar::thumbColourId, 0xff242424, 0xff242424},
+        {juce::ScrollBar::trackColourId, 0xff121212, 0xff121212},
+        {juce::TextEditor::textColourId, 0, 0xffcccccc},
+        {juce::TextEditor::backgroundColourId, 0, 0xff454545},
+        {juce::TextEditor::highlightColourId, 0, 0xffaa3232},
+        {juce::TextEditor::outlineColourId, 0, 0xff454545},
+        {juce::ComboBox::outlineColourId, 0, 0xff454545},
+        {juce::ComboBox::textColourId, 0, 0xffcccccc},
+        {juce::ComboBox::backgroundColourId, 0, 0xff454545},
+        {juce::DirectoryContentsDisplayComponent::highlightColourId, 0, 0xffaa3232},
+        {juce::DirectoryContentsDisplayComponent::textColourId, 0, 0xffcccccc},
     };
 
     QelLookAndFeel laf;
@@ -144,7 +143,7 @@ TEST (QelLookAndFeelColours, ThemeIdsReadBlackUntilTheThemeSetsThem)
     for (int id = QelColourId::background; id <= QelColourId::lcdText; ++id)
         EXPECT_EQ (laf.findColour (id), juce::Colour (0xff000000)) << id;
 
-    const juce::uint32 theme[] = { 0xff887766, 0xff232323, 0xff232324, 0xff667777, 0xff232325 };
+    const juce::uint32 theme[] = {0xff887766, 0xff232323, 0xff232324, 0xff667777, 0xff232325};
     for (int i = 0; i < 5; ++i)
         laf.setColour (QelColourId::background + i, juce::Colour (theme[i]));
     for (int i = 0; i < 5; ++i)
@@ -181,7 +180,8 @@ TEST (QelLookAndFeelDefault, ClosingOneEditorKeepsTheOtherEditorsLookAsTheDefaul
     // before resolves to Roboto, and the menu colours are ours.
     juce::Font fresh ("A face name nobody asked for yet", 14.0f, juce::Font::plain);
     EXPECT_EQ (faceOf (fresh), "Roboto Medium");
-    EXPECT_EQ (juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::PopupMenu::backgroundColourId).getARGB(), 0xff454545U);
+    EXPECT_EQ (juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::PopupMenu::backgroundColourId).getARGB(),
+               0xff454545U);
 
     first.reset();
     EXPECT_EQ (dynamic_cast<QelLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
@@ -201,7 +201,7 @@ TEST (QelLookAndFeelDefault, DetachingTakesTheLookAndFeelOffEveryComponentThatUs
 
     laf.detachFrom (root);
 
-    for (auto* c : { &root, &child, &grandchild })
+    for (auto* c : {&root, &child, &grandchild})
         EXPECT_NE (&c->getLookAndFeel(), &laf);
     EXPECT_EQ (&foreign.getLookAndFeel(), &other);
     foreign.setLookAndFeel (nullptr);
@@ -274,10 +274,10 @@ TEST (QelLookAndFeelDrawing, SectionFrameTabIsAtMost180WideOnTheChosenEdge)
         int tabLeft, tabRight; // expected filled columns at the tab's middle row, or -1: no tab
     };
     const Case cases[] = {
-        { 100.0f, "AB", false, 10, 110 },
-        { 400.0f, "AB", false, 120, 300 },
-        { 400.0f, "AB", true, 120, 300 },
-        { 400.0f, "", true, -1, -1 },
+        {100.0f, "AB", false, 10, 110},
+        {400.0f, "AB", false, 120, 300},
+        {400.0f, "AB", true, 120, 300},
+        {400.0f, "", true, -1, -1},
     };
 
     for (const auto& c : cases)

@@ -1,6 +1,6 @@
+#include "engine/plugin/PluginProcessor.h"
 #include "support/RenderedComponent.h"
 #include "support/TempHome.h"
-#include "engine/plugin/PluginProcessor.h"
 #include "ui/lookandfeel/QelLookAndFeel.h"
 #include "ui/meters/MeterLed.h"
 #include "ui/meters/QelDigitalLabel.h"
@@ -24,7 +24,7 @@ namespace
             lit += segmentPixel (bar, i) != 0xff323131 ? 1 : 0;
         return lit;
     }
-}
+} // namespace
 
 TEST (MeterLed, PeaksLightSegmentsFromMinus48DbToZero)
 {
@@ -34,7 +34,7 @@ TEST (MeterLed, PeaksLightSegmentsFromMinus48DbToZero)
         int lit;
     };
     const Case cases[] = {
-        { 1.0f, 40 }, { 0.5f, 34 }, { 2.0f, 40 }, { 0.00398f, 0 }, { 0.0f, 0 }, { -1.0f, 0 }, { 0.1f, 23 },
+        {1.0f, 40}, {0.5f, 34}, {2.0f, 40}, {0.00398f, 0}, {0.0f, 0}, {-1.0f, 0}, {0.1f, 23},
     };
 
     MeterLed bar;
@@ -73,7 +73,7 @@ TEST (MeterLed, LitColoursByRangeAndTheUnlitColour)
     EXPECT_EQ (full.getPixelAt (9 * 38 + 5, 6).getARGB(), 0xff751e1eU);
     EXPECT_EQ (full.getPixelAt (9 * 38 + 6, 6).getARGB(), 0xff611919U);
     EXPECT_EQ (full.getPixelAt (9 * 38, 6).getARGB(), 0xff121212U);
-    EXPECT_EQ (segmentPixel (image, 34) , 0xff323131U);
+    EXPECT_EQ (segmentPixel (image, 34), 0xff323131U);
     EXPECT_EQ (image.getPixelAt (9 * 34 + 1, 6).getARGB(), 0xff292828U);
 }
 
@@ -87,7 +87,7 @@ TEST (MeterLed, PeaksThatAreNotNumbersStayWithinTheForty)
     const auto inf = std::numeric_limits<float>::infinity();
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
-        { nan, 0 }, { inf, 40 }, { -inf, 0 }, { 1e30f, 40 }, { -1e30f, 0 }, { 1.02f, 40 }, { -96.0f, 0 },
+        {nan, 0}, {inf, 40}, {-inf, 0}, {1e30f, 40}, {-1e30f, 0}, {1.02f, 40}, {-96.0f, 0},
     };
     for (const auto& c : cases)
     {
@@ -129,7 +129,7 @@ TEST (QelMeterComponent, GainReductionBarGrowsFromTheLeftFromLevel0Point01)
         float level;
         int barWidth;
     };
-    const Case cases[] = { { 0.0f, 0 }, { 0.009f, 0 }, { 0.01f, 3 }, { 0.5f, 150 }, { 1.0f, 300 } };
+    const Case cases[] = {{0.0f, 0}, {0.009f, 0}, {0.01f, 3}, {0.5f, 150}, {1.0f, 300}};
 
     QelMeterComponent meter;
     EXPECT_TRUE (meter.isOpaque());
@@ -157,10 +157,10 @@ TEST (QelLfoValueDisplayComponent, PositiveValuesGrowDownwardsNegativeUpwards)
         bool upperTinted, lowerTinted;
     };
     const Case cases[] = {
-        { 0.0f, 0.0f, false, false },
-        { 1.0f, 1.0f, false, true },
-        { -1.0f, -1.0f, true, false },
-        { 1.0f, -1.0f, true, true },
+        {0.0f, 0.0f, false, false},
+        {1.0f, 1.0f, false, true},
+        {-1.0f, -1.0f, true, false},
+        {1.0f, -1.0f, true, true},
     };
     QelLfoValueDisplayComponent display;
     for (const auto& c : cases)
@@ -197,8 +197,8 @@ protected:
         return RenderedComponent::render (label, 200, 60);
     }
 
-    const juce::Colour lcdBackground { 0xff667777 };
-    const juce::Colour lcdText { 0xffff2020 };
+    const juce::Colour lcdBackground{0xff667777};
+    const juce::Colour lcdText{0xffff2020};
     QelLookAndFeel laf;
     QelDigitalLabel label;
 };

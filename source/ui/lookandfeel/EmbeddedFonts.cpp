@@ -32,7 +32,7 @@ namespace
         }
         return nullptr;
     }
-}
+} // namespace
 
 float readHeightPerPoint (const void* fontData, size_t numBytes)
 {

@@ -10,7 +10,7 @@ juce::Image loadOverlayTexture()
 
 void fillWithOverlay (juce::Graphics& g, const juce::Image& overlay, const juce::Path& area, float opacity)
 {
-    if (! overlay.isValid())
+    if (!overlay.isValid())
         return;
 
     juce::Graphics::ScopedSaveState state (g);
@@ -20,7 +20,7 @@ void fillWithOverlay (juce::Graphics& g, const juce::Image& overlay, const juce:
 
 void fillWithOverlay (juce::Graphics& g, const juce::Image& overlay, juce::Rectangle<float> area, float opacity)
 {
-    if (! overlay.isValid())
+    if (!overlay.isValid())
         return;
 
     juce::Graphics::ScopedSaveState state (g);

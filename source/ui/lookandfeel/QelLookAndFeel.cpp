@@ -3,10 +3,7 @@
 const juce::String QelLookAndFeelBase::QelDefaultFontName ("default");
 
 //==============================================================================
-QelLookAndFeelBase::QelLookAndFeelBase()
-{
-    setDefaultColours();
-}
+QelLookAndFeelBase::QelLookAndFeelBase() { setDefaultColours(); }
 
 QelLookAndFeelBase::~QelLookAndFeelBase() = default;
 
@@ -26,19 +23,19 @@ void QelLookAndFeelBase::setDefaultColours()
         int id;
         juce::uint32 argb;
     } settings[] = {
-        { juce::TableHeaderComponent::highlightColourId, 0xff262323 },
-        { juce::TableHeaderComponent::textColourId, 0xffaaaaaa },
-        { juce::TableHeaderComponent::outlineColourId, 0x00aaaaaa },
-        { juce::ListBox::outlineColourId, 0x00aaaaaa },
-        { juce::ListBox::backgroundColourId, 0x00ff1212 },
-        { juce::ListBox::textColourId, 0xffaaaaaa },
-        { juce::ListBox::outlineColourId, 0x00aaaaaa },
-        { juce::PopupMenu::highlightedBackgroundColourId, 0xff465e6d },
-        { juce::PopupMenu::textColourId, 0xffd5dada },
-        { juce::PopupMenu::backgroundColourId, 0xff454545 },
-        { juce::ScrollBar::backgroundColourId, 0xff434343 },
-        { juce::ScrollBar::thumbColourId, 0xff242424 },
-        { juce::ScrollBar::trackColourId, 0xff121212 },
+        {juce::TableHeaderComponent::highlightColourId, 0xff262323},
+        {juce::TableHeaderComponent::textColourId, 0xffaaaaaa},
+        {juce::TableHeaderComponent::outlineColourId, 0x00aaaaaa},
+        {juce::ListBox::outlineColourId, 0x00aaaaaa},
+        {juce::ListBox::backgroundColourId, 0x00ff1212},
+        {juce::ListBox::textColourId, 0xffaaaaaa},
+        {juce::ListBox::outlineColourId, 0x00aaaaaa},
+        {juce::PopupMenu::highlightedBackgroundColourId, 0xff465e6d},
+        {juce::PopupMenu::textColourId, 0xffd5dada},
+        {juce::PopupMenu::backgroundColourId, 0xff454545},
+        {juce::ScrollBar::backgroundColourId, 0xff434343},
+        {juce::ScrollBar::thumbColourId, 0xff242424},
+        {juce::ScrollBar::trackColourId, 0xff121212},
     };
 
     for (const auto& c : settings)
@@ -106,7 +103,7 @@ namespace
         static juce::Array<QelLookAndFeel*> live;
         return live;
     }
-}
+} // namespace
 
 QelLookAndFeel::QelLookAndFeel()
 {
@@ -157,25 +154,25 @@ void QelLookAndFeel::setEditorColours()
         int id;
         juce::uint32 argb;
     } settings[] = {
-        { juce::DirectoryContentsDisplayComponent::highlightColourId, 0xffaa3232 },
-        { juce::DirectoryContentsDisplayComponent::textColourId, 0xffcccccc },
-        { juce::TextEditor::textColourId, 0xffcccccc },
-        { juce::TextEditor::backgroundColourId, 0xff454545 },
-        { juce::TextEditor::highlightColourId, 0xffaa3232 },
-        { juce::TextEditor::outlineColourId, 0xff454545 },
-        { juce::ListBox::textColourId, 0xffcccccc },
-        { juce::ListBox::backgroundColourId, 0xff454545 },
-        { juce::ListBox::outlineColourId, 0xff454545 },
-        { juce::ComboBox::outlineColourId, 0xff454545 },
-        { juce::ComboBox::textColourId, 0xffcccccc },
-        { juce::ComboBox::backgroundColourId, 0xff454545 },
-        { juce::PopupMenu::highlightedBackgroundColourId, 0xffaa3232 },
-        { juce::PopupMenu::textColourId, 0xffcccccc },
-        { juce::PopupMenu::backgroundColourId, 0xff454545 },
-        { juce::TableHeaderComponent::highlightColourId, 0xff262323 },
-        { juce::TableHeaderComponent::textColourId, 0xffaaaaaa },
-        { juce::ListBox::backgroundColourId, 0x00ff1212 },
-        { juce::ListBox::textColourId, 0xffaaaaaa },
+        {juce::DirectoryContentsDisplayComponent::highlightColourId, 0xffaa3232},
+        {juce::DirectoryContentsDisplayComponent::textColourId, 0xffcccccc},
+        {juce::TextEditor::textColourId, 0xffcccccc},
+        {juce::TextEditor::backgroundColourId, 0xff454545},
+        {juce::TextEditor::highlightColourId, 0xffaa3232},
+        {juce::TextEditor::outlineColourId, 0xff454545},
+        {juce::ListBox::textColourId, 0xffcccccc},
+        {juce::ListBox::backgroundColourId, 0xff454545},
+        {juce::ListBox::outlineColourId, 0xff454545},
+        {juce::ComboBox::outlineColourId, 0xff454545},
+        {juce::ComboBox::textColourId, 0xffcccccc},
+        {juce::ComboBox::backgroundColourId, 0xff454545},
+        {juce::PopupMenu::highlightedBackgroundColourId, 0xffaa3232},
+        {juce::PopupMenu::textColourId, 0xffcccccc},
+        {juce::PopupMenu::backgroundColourId, 0xff454545},
+        {juce::TableHeaderComponent::highlightColourId, 0xff262323},
+        {juce::TableHeaderComponent::textColourId, 0xffaaaaaa},
+        {juce::ListBox::backgroundColourId, 0x00ff1212},
+        {juce::ListBox::textColourId, 0xffaaaaaa},
     };
 
     for (const auto& c : settings)
@@ -191,17 +188,18 @@ void QelLookAndFeel::fillButtonBackground (juce::Graphics& g, juce::Rectangle<fl
     g.fillRoundedRectangle (r.reduced (1.0f), 2.4f);
 
     // The gradients run across the graphics context from its origin, not across the area.
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff202121), 0.0f, 0.0f, juce::Colour (0xff141414), w, h, false));
+    g.setGradientFill (
+        juce::ColourGradient (juce::Colour (0xff202121), 0.0f, 0.0f, juce::Colour (0xff141414), w, h, false));
     g.fillRoundedRectangle (r.reduced (2.0f), 2.4f - 2.0f);
 
     juce::Path outline;
     outline.addRoundedRectangle (r.getX(), r.getY(), w, h, 1.0f, 1.0f, true, true, true, true);
-    juce::DropShadow (juce::Colour (0x55000000), 5, { 1, 1 }).drawForPath (g, outline);
+    juce::DropShadow (juce::Colour (0x55000000), 5, {1, 1}).drawForPath (g, outline);
 
     const auto amount = flag ? 0.0f : 0.01f;
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff373433).interpolatedWith (juce::Colours::white, amount), 0.0f, 0.0f,
-                                             juce::Colour (0xff2a2828).interpolatedWith (juce::Colours::white, amount), w, h,
-                                             false));
+    g.setGradientFill (
+        juce::ColourGradient (juce::Colour (0xff373433).interpolatedWith (juce::Colours::white, amount), 0.0f, 0.0f,
+                              juce::Colour (0xff2a2828).interpolatedWith (juce::Colours::white, amount), w, h, false));
     g.fillRoundedRectangle (r.reduced (3.0f), 0.0f);
 }
 
@@ -215,7 +213,8 @@ void QelLookAndFeel::drawBorder (juce::LookAndFeel& laf, juce::Graphics& g, floa
         return;
 
     const auto tabWidth = juce::jmin (width, 180.0f);
-    const juce::Rectangle<float> tab (x + width / 2.0f - tabWidth / 2.0f, titleOnTop ? y : y + height - 18.0f, tabWidth, 18.0f);
+    const juce::Rectangle<float> tab (x + width / 2.0f - tabWidth / 2.0f, titleOnTop ? y : y + height - 18.0f, tabWidth,
+                                      18.0f);
     g.fillRoundedRectangle (tab, 2.5f);
     g.drawRoundedRectangle (tab, 2.5f, 5.0f);
 
@@ -231,6 +230,7 @@ void QelLookAndFeel::drawTitleBottom (juce::LookAndFeel& laf, juce::Graphics& g,
     g.setFont (getFont (16.0f, juce::Font::bold, "Arial Black"));
 
     const auto b = component.getBounds();
-    const juce::Rectangle<int> box (b.getX() + b.getWidth() / 2 - b.getWidth(), b.getBottom() + offset, 2 * b.getWidth(), 30);
+    const juce::Rectangle<int> box (b.getX() + b.getWidth() / 2 - b.getWidth(), b.getBottom() + offset,
+                                    2 * b.getWidth(), 30);
     g.drawText (title, box, juce::Justification::centred, true);
 }

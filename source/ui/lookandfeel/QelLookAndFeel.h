@@ -21,8 +21,7 @@ namespace QelColourId
 
 // Common base of the editor's and the preset browser's look-and-feel: the font factory, the
 // framework colours both share, and flat popup menus, carets and text-editor outlines.
-class QelLookAndFeelBase : public juce::LookAndFeel_V4,
-                           public IQelLookAndFeel
+class QelLookAndFeelBase : public juce::LookAndFeel_V4, public IQelLookAndFeel
 {
 public:
     // The font name most callers pass to getFont.

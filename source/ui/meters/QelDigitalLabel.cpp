@@ -47,5 +47,5 @@ void QelDigitalLabel::paint (juce::Graphics& g)
 
     juce::Path inner;
     inner.addRectangle (2.0f, 0.0f, (float) juce::jmax (w - 4, 0), (float) juce::jmax (h, 0));
-    StackShadow (juce::Colour (0x55000000), { 0, 0 }, 10, 2).drawInnerShadowForPath (g, inner);
+    StackShadow (juce::Colour (0x55000000), {0, 0}, 10, 2).drawInnerShadowForPath (g, inner);
 }

@@ -9,7 +9,7 @@ void QelLfoValueDisplayComponent::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (0xff232323));
 
     g.setColour (juce::Colour (0x88883535));
-    for (const auto v : { leftValue, rightValue })
+    for (const auto v : {leftValue, rightValue})
     {
         const auto a = (v + 1.0f) * 0.5f;
         const auto top = juce::jmin (a, 0.5f) * h;

@@ -49,10 +49,12 @@ void QelMeter::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0xff000000));
     g.fillRoundedRectangle (13.0f, 7.0f, w - 26.0f, 58.0f, 2.0f);
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff515151), 0.0f, 0.0f, juce::Colour (0xff414141), w, h, true));
+    g.setGradientFill (
+        juce::ColourGradient (juce::Colour (0xff515151), 0.0f, 0.0f, juce::Colour (0xff414141), w, h, true));
     g.fillRoundedRectangle (14.0f, 8.0f, w - 28.0f, 56.0f, 2.0f);
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff232323), 50.0f, 50.0f, juce::Colour (0xff202020), 616.0f, 72.0f, false));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff232323), 50.0f, 50.0f, juce::Colour (0xff202020), 616.0f,
+                                             72.0f, false));
     g.fillRoundedRectangle (15.0f, 9.0f, w - 30.0f, 54.0f, 2.0f);
 
     g.setColour (juce::Colour (0xffcccccc));
@@ -62,7 +64,7 @@ void QelMeter::paint (juce::Graphics& g)
     g.drawText (TRANS ("R"), 44, 36, 64, 30, juce::Justification::centred, true);
 
     g.setFont (QelLookAndFeelBase::getFont (7.0f, juce::Font::plain, QelLookAndFeelBase::QelDefaultFontName));
-    static const char* const marks[] = { "-48", "-36", "-24", "-12", "0", "12" };
+    static const char* const marks[] = {"-48", "-36", "-24", "-12", "0", "12"};
     const auto step = barWidth / 4;
     for (int k = 0; k < 6; ++k)
     {

@@ -8,8 +8,7 @@ class QelAudioProcessor;
 
 // The stereo output meter: two LED bars over a dB scale from -48 to +12. It reads the engine's
 // output peaks itself every 20 ms.
-class QelMeter : public juce::Component,
-                 private juce::Timer
+class QelMeter : public juce::Component, private juce::Timer
 {
 public:
     explicit QelMeter (QelAudioProcessor* processor);

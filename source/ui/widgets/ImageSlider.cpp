@@ -33,7 +33,7 @@ void ImageSlider::resized()
 
     juce::Path track;
     track.addRectangle (x0, 20.0f, 6.0f, trackHeight);
-    StackShadow (juce::Colour (0x88000000), { 0, 0 }, 12, 0).drawOuterShadowForPath (g, track);
+    StackShadow (juce::Colour (0x88000000), {0, 0}, 12, 0).drawOuterShadowForPath (g, track);
 
     g.setColour (juce::Colour (0xff232323));
     g.fillRoundedRectangle (x0, 20.0f, 6.0f, trackHeight, 2.0f);
@@ -53,9 +53,10 @@ void ImageSlider::paintKnob (juce::Graphics& g, float y)
 {
     juce::Path cap;
     cap.addRectangle (14.0f, y + 12.0f, 40.0f, 22.0f);
-    StackShadow (juce::Colour (0x88000000), { 4, 4 }, 8, 0).drawOuterShadowForPath (g, cap);
+    StackShadow (juce::Colour (0x88000000), {4, 4}, 8, 0).drawOuterShadowForPath (g, cap);
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff666666), 14.0f, y, juce::Colour (0xff444444), 54.0f, y + 22.0f, true));
+    g.setGradientFill (
+        juce::ColourGradient (juce::Colour (0xff666666), 14.0f, y, juce::Colour (0xff444444), 54.0f, y + 22.0f, true));
     g.fillRoundedRectangle (14.0f, y + 12.0f, 40.0f, 22.0f, 6.0f);
 
     juce::ColourGradient face (juce::Colour (0xff222222), 14.0f, y, juce::Colour (0xff222222), 54.0f, y + 22.0f, false);

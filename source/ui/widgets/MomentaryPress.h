@@ -13,11 +13,11 @@ namespace MomentaryPress
     inline bool handle (juce::Button& button, bool momentary, bool& pressed, bool isDown)
     {
         pressed = isDown;
-        if (! momentary)
+        if (!momentary)
             return false;
 
         button.setToggleState (isDown, juce::sendNotification);
         button.repaint();
         return true;
     }
-}
+} // namespace MomentaryPress

@@ -17,13 +17,13 @@ QelButton::~QelButton() = default;
 
 void QelButton::mouseDown (const juce::MouseEvent& e)
 {
-    if (! MomentaryPress::handle (*this, momentary, pressed, true))
+    if (!MomentaryPress::handle (*this, momentary, pressed, true))
         juce::Button::mouseDown (e);
 }
 
 void QelButton::mouseUp (const juce::MouseEvent& e)
 {
-    if (! MomentaryPress::handle (*this, momentary, pressed, false))
+    if (!MomentaryPress::handle (*this, momentary, pressed, false))
         juce::Button::mouseUp (e);
 }
 

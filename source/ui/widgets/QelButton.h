@@ -21,8 +21,8 @@ protected:
     juce::String text;
     bool pressed = false;
     float fontSize = 13.0f;
-    juce::Colour backgroundColour { 0xff1c1c1e };
-    juce::Colour foregroundColour { 0xffa0a0a0 };
+    juce::Colour backgroundColour{0xff1c1c1e};
+    juce::Colour foregroundColour{0xffa0a0a0};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelButton)
 };

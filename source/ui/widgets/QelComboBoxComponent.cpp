@@ -20,7 +20,7 @@ void QelComboBoxComponent::paint (juce::Graphics& g)
     const auto w = getWidth(), h = getHeight();
     const auto s = (float) h / 1.5f;
 
-    QelLookAndFeel::fillButtonBackground (g, { 2.0f, 0.0f, (float) w - 4.0f, (float) h }, true);
+    QelLookAndFeel::fillButtonBackground (g, {2.0f, 0.0f, (float) w - 4.0f, (float) h}, true);
 
     g.setColour (textColour);
     g.setFont (QelLookAndFeelBase::getFont (13.0f, juce::Font::bold, QelLookAndFeelBase::QelDefaultFontName));
@@ -30,7 +30,8 @@ void QelComboBoxComponent::paint (juce::Graphics& g)
     const auto ax = (float) (w - 4) - s;
     const auto ty = ((float) h - s) / 2.0f;
     juce::Path triangle;
-    triangle.addTriangle (ax + 0.25f * s, ty + 0.25f * s, ax + 0.75f * s, ty + 0.25f * s, ax + 0.5f * s, ty + 0.75f * s);
+    triangle.addTriangle (ax + 0.25f * s, ty + 0.25f * s, ax + 0.75f * s, ty + 0.25f * s, ax + 0.5f * s,
+                          ty + 0.75f * s);
     g.fillPath (triangle);
 
     fillWithOverlay (g, overlay, getLocalBounds().toFloat(), 0.2f);

@@ -14,7 +14,7 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
 
 private:
-    juce::Colour textColour { 0xffcccccc };
+    juce::Colour textColour{0xffcccccc};
     juce::Image overlay;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelComboBoxComponent)

@@ -1,6 +1,7 @@
 #include "ui/widgets/QelIconButtonComponent.h"
 
-QelIconButtonComponent::QelIconButtonComponent (juce::String& svgText, juce::Colour on, juce::Colour off, bool isMomentary)
+QelIconButtonComponent::QelIconButtonComponent (juce::String& svgText, juce::Colour on, juce::Colour off,
+                                                bool isMomentary)
     : QelButton ({}, isMomentary)
 {
     if (auto svg = juce::parseXML (svgText))
@@ -11,7 +12,7 @@ QelIconButtonComponent::QelIconButtonComponent (juce::String& svgText, juce::Col
     }
 
     // The hover drawable lies on top.
-    for (auto* drawable : { offDrawable.get(), onDrawable.get(), hoverDrawable.get() })
+    for (auto* drawable : {offDrawable.get(), onDrawable.get(), hoverDrawable.get()})
         if (drawable != nullptr)
             addAndMakeVisible (drawable);
 
@@ -35,17 +36,18 @@ QelIconButtonComponent::~QelIconButtonComponent() = default;
 juce::Colour QelIconButtonComponent::lightened (juce::Colour colour, int numerator, int denominator)
 {
     auto channel = [=] (juce::uint8 c) { return (juce::uint8) (int) (255.0 - (255.0 - c) * numerator / denominator); };
-    return juce::Colour (channel (colour.getRed()), channel (colour.getGreen()), channel (colour.getBlue()), colour.getAlpha());
+    return juce::Colour (channel (colour.getRed()), channel (colour.getGreen()), channel (colour.getBlue()),
+                         colour.getAlpha());
 }
 
 void QelIconButtonComponent::updateVisibility()
 {
-    for (auto* drawable : { offDrawable.get(), onDrawable.get(), hoverDrawable.get() })
+    for (auto* drawable : {offDrawable.get(), onDrawable.get(), hoverDrawable.get()})
         if (drawable != nullptr)
             drawable->setVisible (false);
 
     const auto on = getToggleState();
-    if (mouseOver && isEnabled() && ! on && hoverDrawable != nullptr)
+    if (mouseOver && isEnabled() && !on && hoverDrawable != nullptr)
         hoverDrawable->setVisible (true);
 
     if (auto* shown = on ? onDrawable.get() : offDrawable.get())
@@ -84,7 +86,7 @@ void QelIconButtonComponent::enablementChanged() {}
 void QelIconButtonComponent::resized()
 {
     const juce::Rectangle<float> area (0.0f, 0.0f, (float) getWidth(), (float) getHeight());
-    for (auto* drawable : { offDrawable.get(), onDrawable.get(), hoverDrawable.get() })
+    for (auto* drawable : {offDrawable.get(), onDrawable.get(), hoverDrawable.get()})
     {
         if (drawable == nullptr)
             continue;

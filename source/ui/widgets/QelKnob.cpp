@@ -14,11 +14,11 @@ namespace
     {
         const auto dx = rho * std::sin (a);
         auto dy = std::sqrt (juce::jmax (0.0f, rho * rho - dx * dx));
-        if (! (a > -1.57f && a < 1.57f))
+        if (!(a > -1.57f && a < 1.57f))
             dy = -dy;
-        return { cx + dx, cy - dy };
+        return {cx + dx, cy - dy};
     }
-}
+} // namespace
 
 QelKnob::QelKnob (juce::String minimumText, juce::String maximumText)
 {
@@ -51,7 +51,7 @@ void QelKnob::paint (juce::Graphics& g)
     for (int i = 0; i <= 12; ++i)
     {
         const auto a = (float) i / 12.0f * 4.71f - 2.355f;
-        g.drawLine ({ pointAt (cx, cy, a, 0.3f * R), pointAt (cx, cy, a, R) }, i % 6 == 0 ? 2.0f : 1.0f);
+        g.drawLine ({pointAt (cx, cy, a, 0.3f * R), pointAt (cx, cy, a, R)}, i % 6 == 0 ? 2.0f : 1.0f);
     }
 
     if (getWidth() >= minimumWidthForTexts)
@@ -66,10 +66,11 @@ void QelKnob::paint (juce::Graphics& g)
     body.addEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r);
 
     const auto shadowOffset = (int) std::nearbyint (4.0f * k); // halves to the even neighbour
-    StackShadow (juce::Colour (0x88000000), { shadowOffset, shadowOffset }, (unsigned int) (12.0f * k), 0)
+    StackShadow (juce::Colour (0x88000000), {shadowOffset, shadowOffset}, (unsigned int) (12.0f * k), 0)
         .drawOuterShadowForPath (g, body);
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff1e1e1f), cx + r, cy + r, juce::Colour (0xff424141), cx - r, cy - r, true));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff1e1e1f), cx + r, cy + r, juce::Colour (0xff424141),
+                                             cx - r, cy - r, true));
     g.fillPath (body);
 
     // Cap: ten sectors, each the cap circle with a notch circle cut out of its edge.
@@ -82,7 +83,8 @@ void QelKnob::paint (juce::Graphics& g)
     juce::Path sectorContour;
     sectorContour.startNewSubPath (cx - I, cy + t);
     const auto notchAngle = std::asin (t / hn);
-    sectorContour.addCentredArc (cx - d, cy, hn, hn, 0.0f, (float) (int) (notchAngle + 1.57f), (float) (int) (1.57f - notchAngle), false);
+    sectorContour.addCentredArc (cx - d, cy, hn, hn, 0.0f, (float) (int) (notchAngle + 1.57f),
+                                 (float) (int) (1.57f - notchAngle), false);
     const auto capAngle = std::asin (t / r2);
     const auto beta = capAngle + 4.71f;
     sectorContour.addCentredArc (cx, cy, r2, r2, 0.0f, beta, beta + 0.628f - 2.0f * capAngle, false);
@@ -103,20 +105,22 @@ void QelKnob::paint (juce::Graphics& g)
     contour.applyTransform (pointerTurn);
     area.applyTransform (pointerTurn);
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffb4b4b4), cx - r2, cy - r2, juce::Colour (0xff3c3c3c), cx, cy, true));
+    g.setGradientFill (
+        juce::ColourGradient (juce::Colour (0xffb4b4b4), cx - r2, cy - r2, juce::Colour (0xff3c3c3c), cx, cy, true));
     g.fillPath (area);
 
     g.setColour (juce::Colour (0x22000000));
     g.strokePath (contour, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 
     const auto r3 = 0.81f * r2;
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff646464), cx - r3, cy - r3, juce::Colour (0xff2a2828), cx + r3, cy + r3, false));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff646464), cx - r3, cy - r3, juce::Colour (0xff2a2828),
+                                             cx + r3, cy + r3, false));
     g.fillEllipse (cx - r3, cy - r3, 2.0f * r3, 2.0f * r3);
     g.setColour (juce::Colour (0x77000000));
     g.drawEllipse (cx - r3, cy - r3, 2.0f * r3, 2.0f * r3, 1.0f);
 
     g.setColour (juce::Colour (0xffc8c8c8));
-    g.drawLine ({ pointAt (cx, cy, theta, 0.5f * r3), pointAt (cx, cy, theta, r3) }, 3.0f);
+    g.drawLine ({pointAt (cx, cy, theta, 0.5f * r3), pointAt (cx, cy, theta, r3)}, 3.0f);
 
     fillWithOverlay (g, overlay, body, 0.2f);
 }

@@ -3,7 +3,8 @@
 #include "ui/lookandfeel/QelLookAndFeel.h"
 #include "ui/widgets/MomentaryPress.h"
 
-QelSimpleTextButtonComponent::QelSimpleTextButtonComponent (IQelLookAndFeel& colourSource, juce::String buttonText, bool isMomentary)
+QelSimpleTextButtonComponent::QelSimpleTextButtonComponent (IQelLookAndFeel& colourSource, juce::String buttonText,
+                                                            bool isMomentary)
     : juce::Button ("no name")
     , momentary (isMomentary)
     , text (buttonText)
@@ -17,13 +18,13 @@ QelSimpleTextButtonComponent::~QelSimpleTextButtonComponent() = default;
 
 void QelSimpleTextButtonComponent::mouseDown (const juce::MouseEvent& e)
 {
-    if (! MomentaryPress::handle (*this, momentary, pressed, true))
+    if (!MomentaryPress::handle (*this, momentary, pressed, true))
         juce::Button::mouseDown (e);
 }
 
 void QelSimpleTextButtonComponent::mouseUp (const juce::MouseEvent& e)
 {
-    if (! MomentaryPress::handle (*this, momentary, pressed, false))
+    if (!MomentaryPress::handle (*this, momentary, pressed, false))
         juce::Button::mouseUp (e);
 }
 

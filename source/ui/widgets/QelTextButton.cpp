@@ -17,13 +17,13 @@ QelTextButton::~QelTextButton() = default;
 
 void QelTextButton::mouseDown (const juce::MouseEvent& e)
 {
-    if (! MomentaryPress::handle (*this, momentary, pressed, true))
+    if (!MomentaryPress::handle (*this, momentary, pressed, true))
         juce::ToggleButton::mouseDown (e);
 }
 
 void QelTextButton::mouseUp (const juce::MouseEvent& e)
 {
-    if (! MomentaryPress::handle (*this, momentary, pressed, false))
+    if (!MomentaryPress::handle (*this, momentary, pressed, false))
         juce::ToggleButton::mouseUp (e);
 }
 
