@@ -23,6 +23,15 @@ target_include_directories (qel_ui_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/te
 target_link_libraries (qel_ui_tests PRIVATE GTest::gtest)
 gtest_discover_tests (qel_ui_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
 
+# Editor tests: every tests/editor/*.cpp. The editor is built for a processor and driven through
+# its controls; a message manager is needed, a display is not.
+file (GLOB QEL_EDITOR_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/editor/*.cpp")
+add_executable (qel_editor_tests ${QEL_EDITOR_TEST_SOURCES} tests/support/TestMain.cpp)
+qel_link_core (qel_editor_tests)
+target_include_directories (qel_editor_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+target_link_libraries (qel_editor_tests PRIVATE GTest::gtest)
+gtest_discover_tests (qel_editor_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+
 # Pictures for people: every widget in its states at scale 1 and 2, written as PNG files into
 # <build>/gallery by `cmake --build <build> --target gallery` (also run as a test).
 add_executable (qel_gallery tests/gallery/Gallery.cpp)

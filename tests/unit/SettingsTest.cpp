@@ -111,6 +111,25 @@ TEST (SettingsFile, EveryChangeIsOnDiskBeforeTheCallReturns)
     EXPECT_EQ (readSettingFromDisk (home, "scale"), "2.0");
 }
 
+// Two plug-in instances in one host each hold a copy of the file. One writing a value must not
+// undo what the other wrote after the first copy was read.
+TEST (SettingsFile, ChangesOfOneInstanceSurviveTheOtherInstancesNextWrite)
+{
+    TempHome home;
+    auto first = makeProperties();
+    auto second = makeProperties();
+
+    first->setProperty ("Colors", "ff102030 ff405060");
+    second->setScale (2.0f);
+    second->setProperty ("BrowserScale", "0.9");
+    first->setScale (1.5f);
+
+    EXPECT_EQ (readSettingFromDisk (home, "Colors"), "ff102030 ff405060");
+    EXPECT_EQ (readSettingFromDisk (home, "BrowserScale"), "0.9");
+    EXPECT_EQ (readSettingFromDisk (home, "scale"), "1.5");
+    EXPECT_EQ (second->getProperty ("Colors", "none"), "ff102030 ff405060");
+}
+
 TEST (SettingsFile, KeyNamesAreMatchedIgnoringCase)
 {
     TempHome home;

@@ -30,7 +30,7 @@ QelPropertiesBase::QelPropertiesBase (const juce::String& applicationNameToUse,
     options.ignoreCaseOfKeyNames = true;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.millisecondsBeforeSaving = 3000;
-    options.processLock = nullptr;
+    options.processLock = &settingsFileLock();
     appProperties.setStorageParameters (options);
     appProperties.getUserSettings();
 
@@ -54,6 +54,26 @@ void QelPropertiesBase::saveNow()
     auto& file = settings();
     const juce::ScopedLock lock (file.getLock());
     file.saveIfNeeded();
+}
+
+// One lock for the whole module: two lock objects of one name in one process would share the
+// process's file lock and release it for each other.
+juce::InterProcessLock& QelPropertiesBase::settingsFileLock()
+{
+    static juce::InterProcessLock lock ("QEL-Vesk-X-settings");
+    return lock;
+}
+
+// Every instance and deliverable shares the file but keeps its own copy in memory: re-read the
+// file before changing one value, so that what the others wrote meanwhile (a theme, a scale) is
+// kept rather than overwritten by this instance's stale copy.
+void QelPropertiesBase::writeValue (const juce::String& key, const juce::var& value)
+{
+    const juce::InterProcessLock::ScopedLockType processLock (settingsFileLock());
+    auto& file = settings();
+    file.reload();
+    file.setValue (key, value);
+    saveNow();
 }
 
 // After the first start the file always carries the key, with a path or with a hint that tells the
@@ -166,8 +186,7 @@ void QelPropertiesBase::createFactoryPresets()
 //==============================================================================
 void QelPropertiesBase::setProperty (juce::String key, juce::String value)
 {
-    settings().setValue (key, value);
-    saveNow();
+    writeValue (key, value);
 }
 
 juce::String QelPropertiesBase::getProperty (juce::String key, juce::String defaultValue)
@@ -182,8 +201,7 @@ void QelPropertiesBase::setScale (float newScale)
 
     newScale = juce::jmin (newScale, maximumScale);
     newScale = juce::jmax (newScale, minimumScale);
-    settings().setValue (scaleKey, static_cast<double> (newScale));
-    saveNow();
+    writeValue (scaleKey, static_cast<double> (newScale));
 }
 
 float QelPropertiesBase::getScale()

@@ -5,8 +5,9 @@
 // The user's settings file and the preset folder.
 //
 // One settings file per user (~/.wenzorra/QEL-Vesk-X.xml on Linux), shared by every instance and
-// every deliverable. Each instance keeps its own copy in memory and rewrites the whole file right
-// after each change it makes, so the last instance to save wins.
+// every deliverable. Each instance keeps its own copy in memory; to change a value it re-reads the
+// file, changes the value and writes the whole file at once, all under an inter-process lock, so
+// changes made by other instances meanwhile survive.
 //
 // Threading: built on the thread that creates the processor, used on the message thread
 // afterwards; never touched by the audio thread. JUCE's properties file guards its values with its
@@ -83,6 +84,8 @@ public:
 private:
     juce::PropertiesFile& settings();
     void saveNow();
+    void writeValue (const juce::String& key, const juce::var& value);
+    static juce::InterProcessLock& settingsFileLock();
     void repairPresetsDirectorySetting();
     static bool hasSubFolder (const juce::File& folder);
 

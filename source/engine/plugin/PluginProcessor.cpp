@@ -1,5 +1,7 @@
 #include "engine/plugin/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
+
 #include "engine/documents/FactoryBank.h"
 #include "engine/documents/PresetDocument.h"
 #include "engine/documents/PresetFileConstants.h"
@@ -230,8 +232,8 @@ bool QelAudioProcessor::acceptsMidi() const { return true; }
 bool QelAudioProcessor::producesMidi() const { return false; }
 
 // The editor arrives with the user-interface work; until then no editor is offered.
-juce::AudioProcessorEditor* QelAudioProcessor::createEditor() { return nullptr; }
-bool QelAudioProcessor::hasEditor() const { return false; }
+juce::AudioProcessorEditor* QelAudioProcessor::createEditor() { return new QelVeskAudioProcessorEditor (*this); }
+bool QelAudioProcessor::hasEditor() const { return true; }
 
 int QelAudioProcessor::getNumPrograms() { return 1; }
 int QelAudioProcessor::getCurrentProgram() { return 0; }

@@ -1,0 +1,585 @@
+#include "editor/SubComponent.h"
+
+#include "engine/plugin/PluginProcessor.h"
+#include "ui/StackShadow.h"
+#include "ui/lookandfeel/OverlayTexture.h"
+#include "ui/lookandfeel/QelLookAndFeel.h"
+
+#include <cmath>
+
+//==============================================================================
+TapButtonAttachment::TapButtonAttachment (juce::RangedAudioParameter& parameter, juce::Button& buttonToUse,
+                                          juce::UndoManager* undoManager)
+    : button (buttonToUse)
+    , attachment (parameter, [this] (float value) { setValue (value); }, undoManager)
+{
+    attachment.sendInitialUpdate();
+    button.addListener (this);
+}
+
+TapButtonAttachment::~TapButtonAttachment() { button.removeListener (this); }
+
+void TapButtonAttachment::setValue (float newValue)
+{
+    const juce::ScopedValueSetter<bool> updating (updatingButton, true);
+    button.setToggleState (newValue >= 0.5f, juce::sendNotificationSync);
+}
+
+void TapButtonAttachment::buttonClicked (juce::Button*)
+{
+    if (updatingButton)
+        return;
+
+    attachment.setValueAsCompleteGesture (button.getToggleState() ? 1.0f : 0.0f);
+}
+
+//==============================================================================
+namespace
+{
+    // The toolbar's buttons end here until the toolbar is built into the panel.
+    constexpr int toolbarButtonsRightWithoutToolbar = 415;
+
+    std::unique_ptr<QelComboBoxComponent> makeComboBox (std::initializer_list<const char*> items)
+    {
+        auto box = std::make_unique<QelComboBoxComponent>();
+        int id = 1;
+        for (const auto* item : items)
+            box->addItem (item, id++);
+        return box;
+    }
+}
+
+SubComponent::SubComponent (QelAudioProcessor& processorToUse, IQelLookAndFeel& lookAndFeelToUse,
+                            juce::Component* parent)
+    : parentComponent (parent)
+    , processor (processorToUse)
+    , qelLookAndFeel (lookAndFeelToUse)
+{
+    setOpaque (true);
+    auto& params = *processor.params;
+    auto& tree = *params.treeState;
+
+    const auto knob = [this] (const char* minText, const char* maxText)
+    {
+        auto k = std::make_unique<QelKnob> (minText, maxText);
+        addControl (*k);
+        return k;
+    };
+
+    timeLKnob = knob ("0", "2s");
+    timeLKnob->setBounds (160, 56, 88, 88);
+    lfoRateKnob = knob ("", "");
+    lfoPhaseKnob = knob ("0", "1");
+    delayDepthKnob = knob ("0", "MAX");
+    lfoWidthKnob = knob ("", "");
+    timeRKnob = knob ("0", "2s");
+    timeRKnob->setBounds (400, 56, 88, 88);
+    cutoffKnob = knob ("0Hz", "20kHz");
+    cutoffKnob->setBounds (280, 224, 88, 88);
+    lowCutKnob = knob ("0Hz", "20kHz");
+    lowCutKnob->setBounds (160, 224, 88, 88);
+    filterDepthKnob = knob ("0", "MAX");
+    resonanceKnob = knob ("0", "1");
+    resonanceKnob->setBounds (400, 224, 88, 88);
+    feedbackLKnob = knob ("0", "2");
+    feedbackRKnob = knob ("0", "2");
+    driveKnob = knob ("MIN", "MAX");
+    driveKnob->setBounds (18, 48, 112, 112);
+
+    versionLabel = std::make_unique<juce::Label> ("version", juce::String ("VERSION ") + JucePlugin_VersionString);
+    versionLabel->setFont (QelLookAndFeelBase::getFont (12.0f, juce::Font::plain, QelLookAndFeelBase::QelDefaultFontName));
+    versionLabel->setJustificationType (juce::Justification::centred);
+    versionLabel->setEditable (false, false, false);
+    versionLabel->setColour (juce::Label::textColourId, juce::Colour (0xaac3cece));
+    versionLabel->setColour (juce::TextEditor::textColourId, juce::Colours::black);
+    versionLabel->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
+    versionLabel->setBounds (762, 527, 128, 40);
+    addControl (*versionLabel);
+
+    const auto toggle = [this] (const char* text)
+    {
+        auto b = std::make_unique<QelTextButton> (text, false);
+        addControl (*b);
+        return b;
+    };
+
+    timeLinkButton = toggle ("LINK");
+    timeLinkButton->setBounds (291, 72, 64, 42);
+    timeSyncButton = toggle ("SYNC");
+    timeSyncButton->setBounds (291, 136, 64, 42);
+    feedbackLinkButton = toggle ("LINK");
+    feedbackLinkButton->setBounds (291, 368, 64, 42);
+    timeRLabel = std::make_unique<QelDigitalLabel>();
+    addControl (*timeRLabel);
+    timeRLabel->setBounds (400, 140, 88, 32);
+    timeLLabel = std::make_unique<QelDigitalLabel>();
+    addControl (*timeLLabel);
+    timeLLabel->setBounds (160, 140, 88, 32);
+    lfoRateLabel = std::make_unique<QelDigitalLabel>();
+    addControl (*lfoRateLabel);
+    lfoSyncButton = toggle ("SYNC");
+    lfoValueDisplay = std::make_unique<QelLfoValueDisplayComponent>();
+    addControl (*lfoValueDisplay);
+    waveformComboBox = makeComboBox ({ "TRI", "SINE", "SQUARE", "SAW", "S & H", "NOISE" });
+    addControl (*waveformComboBox);
+
+    bitsKnob = knob ("4", "24");
+    bitsAttachment = std::make_unique<SliderAttachment> (tree, params.loFiBitDepth, *bitsKnob);
+    sampleRateKnob = knob ("100", "OFF");
+    sampleRateAttachment = std::make_unique<SliderAttachment> (tree, params.loFiSampleRate, *sampleRateKnob);
+
+    duckingKnob = knob ("OFF", "MAX");
+    sidechainButton = toggle ("SIDECHAIN");
+    gainReductionMeter = std::make_unique<QelMeterComponent>();
+    gainReductionMeter->setOpaque (true);
+    addControl (*gainReductionMeter);
+
+    updateLabelAttachment (lfoRateLabelAttachment, *lfoRateLabel, params.timeRate);
+
+    pingPongButton = toggle ("PING PONG");
+    pingPongButton->setBounds (264, 408, 120, 42);
+    timeOffsetKnob = knob ("", "");
+    timeOffsetKnob->setBounds (307, 112, 32, 32);
+    outputMeter = std::make_unique<QelMeter> (&processor);
+    addControl (*outputMeter);
+    routing = std::make_unique<QelRouting> (processor);
+    addControl (*routing);
+    defaultScaleButton = std::make_unique<juce::TextButton> ("defaultScaleButton");
+    addControl (*defaultScaleButton);
+    defaultScaleButton->addListener (this);
+    tapButton = toggle ("TAP");
+    dryFader = std::make_unique<ImageSlider> (300);
+    addControl (*dryFader);
+    wetFader = std::make_unique<ImageSlider> (300);
+    addControl (*wetFader);
+    panicButton = toggle ("PANIC");
+    bypassButton = toggle ("BYP");
+    modeComboBox = makeComboBox ({ "X", "VESK 1", "VESK 2", "VESK 24", "VESK 1 RAW" });
+    addControl (*modeComboBox);
+
+    // The preset menu with its colour dialog (which applies the stored theme through
+    // updateColours) and the toolbar with the preset bar and browser are built here, in this
+    // order, once they exist.
+
+    setSize (1190, 260); // lays out the toolbar and its buttons
+
+    midiLearnButton = std::make_unique<QelSimpleTextButtonComponent> (qelLookAndFeel, "MIDI LEARN", false);
+    // Learning may still be on from before the editor was closed.
+    midiLearnButton->setToggleState (processor.midiLearnActive.load(), juce::dontSendNotification);
+    midiLearnButton->addListener (this);
+    addControl (*midiLearnButton);
+    midiLearnButton->setBounds (toolbarButtonsRight() + 12, 6, 80, 26);
+    midiClearButton = std::make_unique<QelSimpleTextButtonComponent> (qelLookAndFeel, "CLEAR", true);
+    midiClearButton->setToggleState (false, juce::dontSendNotification);
+    midiClearButton->addListener (this);
+    addControl (*midiClearButton);
+    midiClearButton->setBounds (midiLearnButton->getRight() + 6, 6, 80, 26);
+
+    panicButton->addListener (this);
+    for (const auto& id : { params.timeSync, params.lfosync, params.timeLink, params.feedbackLink, params.timeL,
+                            params.timeR, params.timeRate })
+        tree.addParameterListener (id, this);
+    defaultScaleButton->setAlpha (0.0f);
+
+    waveformAttachment = std::make_unique<ComboBoxAttachment> (tree, params.lfowaveform, *waveformComboBox);
+    timeRAttachment = std::make_unique<SliderAttachment> (tree, params.timeR, *timeRKnob);
+    timeLAttachment = std::make_unique<SliderAttachment> (tree, params.timeL, *timeLKnob);
+    feedbackRAttachment = std::make_unique<SliderAttachment> (tree, params.feedbackR, *feedbackRKnob);
+    feedbackLAttachment = std::make_unique<SliderAttachment> (tree, params.feedbackL, *feedbackLKnob);
+    lfoRateAttachment = std::make_unique<SliderAttachment> (tree, params.timeRate, *lfoRateKnob);
+    lfoPhaseAttachment = std::make_unique<SliderAttachment> (tree, params.lfophase, *lfoPhaseKnob);
+    delayDepthAttachment = std::make_unique<SliderAttachment> (tree, params.timeDepth, *delayDepthKnob);
+    lfoWidthAttachment = std::make_unique<SliderAttachment> (tree, params.timeWidth, *lfoWidthKnob);
+    cutoffAttachment = std::make_unique<SliderAttachment> (tree, params.filterCutoff, *cutoffKnob);
+    timeOffsetAttachment = std::make_unique<SliderAttachment> (tree, params.timeOffset, *timeOffsetKnob);
+    lowCutAttachment = std::make_unique<SliderAttachment> (tree, params.filterHighPass, *lowCutKnob);
+    filterDepthAttachment = std::make_unique<SliderAttachment> (tree, params.filterDepth, *filterDepthKnob);
+    resonanceAttachment = std::make_unique<SliderAttachment> (tree, params.filterResonance, *resonanceKnob);
+    driveAttachment = std::make_unique<SliderAttachment> (tree, params.drive, *driveKnob);
+    dryAttachment = std::make_unique<SliderAttachment> (tree, params.dryWet, *dryFader);
+    duckingAttachment = std::make_unique<SliderAttachment> (tree, params.duckingamount, *duckingKnob);
+    sidechainAttachment = std::make_unique<ButtonAttachment> (tree, params.sidechainenabled, *sidechainButton);
+    timeLinkAttachment = std::make_unique<ButtonAttachment> (tree, params.timeLink, *timeLinkButton);
+    timeSyncAttachment = std::make_unique<ButtonAttachment> (tree, params.timeSync, *timeSyncButton);
+    feedbackLinkAttachment = std::make_unique<ButtonAttachment> (tree, params.feedbackLink, *feedbackLinkButton);
+    pingPongAttachment = std::make_unique<ButtonAttachment> (tree, params.optionPingPong, *pingPongButton);
+    lfoSyncAttachment = std::make_unique<ButtonAttachment> (tree, params.lfosync, *lfoSyncButton);
+    bypassAttachment = std::make_unique<ButtonAttachment> (tree, params.bypass, *bypassButton);
+    wetAttachment = std::make_unique<SliderAttachment> (tree, params.volume, *wetFader);
+    modeAttachment = std::make_unique<ComboBoxAttachment> (tree, params.veskMode, *modeComboBox);
+
+    // TAP is bound before the panel listens to it, and the panel ignores the clicks its binding
+    // makes: the parameter "tab" stays at 1 after a tap, and the binding's first update would
+    // otherwise count as a tap and let the user's first tap set the delay times.
+    tapAttachment = std::make_unique<TapButtonAttachment> (*params.getParameter (params.tab), *tapButton, &params.undoManager);
+    tapButton->addListener (this);
+
+    params.undoManager.clearUndoHistory();
+
+    updateLinkedKnobAttachments();
+
+    overlayTexture = loadOverlayTexture();
+
+    startTimer (timerPeriodMs);
+    needsRefresh = true;
+}
+
+SubComponent::~SubComponent()
+{
+    stopTimer();
+    auto& params = *processor.params;
+    for (juce::HashMap<juce::String, juce::RangedAudioParameter*>::Iterator it (params.parameterMap); it.next();)
+        params.treeState->removeParameterListener (it.getKey(), this);
+}
+
+void SubComponent::addControl (juce::Component& control) { addAndMakeVisible (control); }
+
+int SubComponent::toolbarButtonsRight() const { return toolbarButtonsRightWithoutToolbar; }
+
+//==============================================================================
+void SubComponent::resized()
+{
+    const auto W = getWidth(), H = getHeight();
+    juce::ignoreUnused (H); // the colour dialog and the toolbar take the whole panel
+
+    modeComboBox->setBounds (24, 234, 100, 32);
+    routing->setBounds (14, 280, 120, 166);
+    feedbackLKnob->setBounds (160, 360, 88, 88);
+    feedbackRKnob->setBounds (400, 360, 88, 88);
+
+    duckingKnob->setBounds (664, feedbackLKnob->getY(), 88, 88);
+    sidechainButton->setBounds (duckingKnob->getX() - 6, duckingKnob->getY() - 42, duckingKnob->getWidth() + 12, 42);
+    gainReductionMeter->setBounds (duckingKnob->getX(), sidechainButton->getY() - 24, duckingKnob->getWidth(), 20);
+
+    delayDepthKnob->setBounds (536, 142, 88, 88);
+    filterDepthKnob->setBounds (790, delayDepthKnob->getY(), 88, 88);
+
+    lfoRateKnob->setBounds (591, 70, 40, 40);
+    lfoPhaseKnob->setBounds (686, 70, 40, 40);
+    lfoWidthKnob->setBounds (781, 70, 40, 40);
+
+    lfoRateLabel->setBounds (lfoPhaseKnob->getX() + 18, lfoPhaseKnob->getBottom() + 24, 88, 32);
+    waveformComboBox->setBounds (lfoRateLabel->getX() - 80, lfoRateLabel->getY(), 80, 32);
+    lfoSyncButton->setBounds (lfoPhaseKnob->getX() - 12, lfoRateLabel->getBottom(), 64, 42);
+    lfoValueDisplay->setBounds (lfoRateKnob->getX() - 20, lfoRateKnob->getY(), 10, lfoRateKnob->getHeight());
+
+    bitsKnob->setBounds (555, feedbackLKnob->getY() - 58, 40, 40);
+    sampleRateKnob->setBounds (bitsKnob->getX(), feedbackLKnob->getY() + 24, 40, 40);
+
+    dryFader->setBounds (780, 280, 70, 170);
+    wetFader->setBounds (dryFader->getRight() - 20, dryFader->getY(), dryFader->getWidth(), dryFader->getHeight());
+
+    panicButton->setBounds (10, 465, 64, 38);
+    bypassButton->setBounds (panicButton->getX(), 494, panicButton->getWidth(), panicButton->getHeight());
+    tapButton->setBounds (bypassButton->getRight() + 2, panicButton->getY(), 64, 67);
+    outputMeter->setBounds (tapButton->getRight() + 2, 462, 474, 71);
+    defaultScaleButton->setBounds (outputMeter->getX(), tapButton->getY(), W - outputMeter->getX(), tapButton->getHeight());
+}
+
+//==============================================================================
+bool SubComponent::setLabelText (QelDigitalLabel& label, const juce::String& text)
+{
+    if (label.text == text)
+        return false;
+
+    label.text = text;
+    label.repaint();
+    return true;
+}
+
+void SubComponent::refreshTexts()
+{
+    auto& params = *processor.params;
+    if (lfoRateLabelAttachment != nullptr)
+        lfoRateLabelAttachment->sendInitialUpdate();
+
+    setLabelText (*timeLLabel, params.timeLText.get());
+    setLabelText (*timeRLabel, timeLinkButton->getToggleState() ? params.timeLText.get() : params.timeRText.get());
+}
+
+void SubComponent::timerCallback()
+{
+    if (linkChanged.exchange (false))
+        updateLinkedKnobAttachments();
+
+    auto& engine = *processor.delayEngine;
+
+    // Only what changed is repainted: an open editor with nothing moving costs next to nothing.
+    const auto reduction = juce::jmax (0.0f, engine.gainReductionLevel.load());
+    if (reduction != gainReductionMeter->level)
+    {
+        gainReductionMeter->level = reduction;
+        gainReductionMeter->repaint();
+    }
+
+    float left = engine.lfoValueL.load(), right = engine.lfoValueR.load();
+    if (engine.lfoRateHz.load() > 10.0f || engine.lfoWaveform.load() == 5)
+    {
+        left = 1.0f;
+        right = -1.0f;
+    }
+    if (left != lfoValueDisplay->leftValue || right != lfoValueDisplay->rightValue)
+    {
+        lfoValueDisplay->leftValue = left;
+        lfoValueDisplay->rightValue = right;
+        lfoValueDisplay->repaint();
+    }
+
+    const auto tick = timerTicks++;
+    if (tick % ticksPerSlowTick != 0)
+        return;
+
+    if (needsRefresh.exchange (false))
+        refreshTexts();
+
+    // A click lights TAP and PANIC until the next slow tick; "tab" keeps its value.
+    if (tapButton->getToggleState())
+        tapButton->setToggleState (false, juce::dontSendNotification);
+    if (panicButton->getToggleState())
+        panicButton->setToggleState (false, juce::dontSendNotification);
+}
+
+void SubComponent::parameterChanged (const juce::String& parameterId, float)
+{
+    auto& params = *processor.params;
+    if (parameterId == params.timeLink || parameterId == params.feedbackLink)
+    {
+        // Attachments belong to the message thread; host automation may arrive on any other.
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            updateLinkedKnobAttachments();
+        else
+            linkChanged = true;
+    }
+
+    needsRefresh = true;
+}
+
+void SubComponent::updateLinkedKnobAttachments()
+{
+    auto& params = *processor.params;
+    auto& tree = *params.treeState;
+
+    const auto isOn = [&] (const juce::String& id)
+    {
+        const auto* parameter = params.getParameter (id);
+        return parameter != nullptr && parameter->getValue() >= 0.5f;
+    };
+
+    timeRAttachment.reset();
+    timeRAttachment = std::make_unique<SliderAttachment> (tree, isOn (params.timeLink) ? params.timeL : params.timeR,
+                                                          *timeRKnob);
+    feedbackRAttachment.reset();
+    feedbackRAttachment = std::make_unique<SliderAttachment> (
+        tree, isOn (params.feedbackLink) ? params.feedbackL : params.feedbackR, *feedbackRKnob);
+}
+
+void SubComponent::updateLabelAttachment (std::unique_ptr<juce::ParameterAttachment>& attachment,
+                                          QelDigitalLabel& label, juce::String parameterId)
+{
+    attachment.reset();
+
+    auto* parameter = processor.params->getParameter (parameterId);
+    if (parameter == nullptr)
+        return;
+
+    attachment = std::make_unique<juce::ParameterAttachment> (
+        *parameter,
+        [parameter, &label] (float value)
+        {
+            setLabelText (label, parameter->getText (parameter->convertTo0to1 (value), 1024));
+        },
+        nullptr);
+    attachment->sendInitialUpdate();
+}
+
+//==============================================================================
+void SubComponent::tap (juce::uint32 nowMs)
+{
+    if (nowMs != lastTapTime)
+    {
+        const auto interval = nowMs - lastTapTime;
+        const auto e = std::sqrt ((float) interval / (float) longestTapInterval);
+        if (e <= 1.0f)
+        {
+            auto& params = *processor.params;
+            params.getParameter (params.timeSync)->setValueNotifyingHost (0.0f);
+            params.getParameter (params.timeL)->setValueNotifyingHost (e);
+            params.getParameter (params.timeR)->setValueNotifyingHost (e);
+        }
+    }
+
+    lastTapTime = nowMs;
+}
+
+void SubComponent::buttonClicked (juce::Button* button)
+{
+    if (button == defaultScaleButton.get())
+    {
+        processor.properties->setScale (1.0f);
+        if (parentComponent != nullptr)
+            parentComponent->setSize (designWidth, designHeight);
+    }
+
+    if (button == tapButton.get() && ! tapAttachment->isUpdatingButton())
+        tap (juce::Time::getMillisecondCounter());
+
+    if (button == panicButton.get())
+        processor.clearDelayRequested = true;
+
+    if (button == midiLearnButton.get())
+        processor.midiLearnActive = midiLearnButton->getToggleState();
+
+    // CLEAR is momentary: it reports the press and the release; act on the press. Through the
+    // processor, so that the audio thread's copy of the map is emptied too.
+    if (button == midiClearButton.get() && midiClearButton->getToggleState())
+        processor.clearMidiMap();
+}
+
+void SubComponent::updateColours (juce::Array<juce::Colour> colours)
+{
+    auto& laf = getLookAndFeel();
+    for (int i = 0; i < 5; ++i)
+        laf.setColour (QelColourId::background + i, i < colours.size() ? colours[i] : juce::Colour (0x00000000));
+
+    for (auto* child : getChildren())
+        child->repaint();
+    repaint();
+}
+
+//==============================================================================
+const char* const SubComponent::productTitle = "QEL VESK X";
+
+// The embedded face at 56 points is a pixel wider than the title's box, which would end the
+// title in an ellipsis; narrowing the glyphs a little keeps it whole.
+juce::Font SubComponent::titleFont (int boxWidth)
+{
+    auto font = QelLookAndFeelBase::getFont (56.0f, juce::Font::bold, "Arial Black").withHorizontalScale (0.98f);
+    const auto width = font.getStringWidthFloat (productTitle);
+    if (width > (float) boxWidth && boxWidth > 0)
+        font.setHorizontalScale (0.98f * (float) boxWidth / width * 0.999f);
+    return font;
+}
+
+void SubComponent::paint (juce::Graphics& g)
+{
+    const auto W = getWidth(), H = getHeight();
+    auto& laf = getLookAndFeel();
+    const auto textColour = findColour (QelColourId::text);
+    const auto background = findColour (QelColourId::background);
+
+    g.fillAll (juce::Colour (0xff121212));
+
+    juce::ColourGradient gradient (background, 50.0f, 50.0f, background, 420.0f, 656.0f, false);
+    gradient.addColour (0.5, background.brighter (0.1f));
+    g.setGradientFill (gradient);
+    g.fillRect (0, 0, W, H);
+
+    g.setColour (juce::Colour (0xff141010));
+    g.fillRect (0, 0, W, 36);
+    g.fillRect (0, 536, W, 32);
+
+    g.setColour (textColour.withAlpha ((juce::uint8) 0xcc));
+    g.drawRect (248, 92, 152, 4, 5);
+    g.drawRect (248, 388, 152, 4, 5);
+
+    g.setColour (juce::Colour (0xff181818));
+    g.fillRect (0, H - 100, W, 76);
+    g.setColour (juce::Colour (0xff535353));
+    g.fillRect (0, H - 100, W, 1);
+    g.fillRect (0, H - 24, W, 1);
+
+    g.setColour (juce::Colour (0xff858585));
+    const auto titleX = outputMeter->getRight();
+    g.setFont (titleFont (W - titleX));
+    g.drawText (productTitle, juce::Rectangle<int> (titleX, tapButton->getY(), W - titleX, 200),
+                juce::Justification::topLeft, true);
+
+    static constexpr struct
+    {
+        const char* title;
+        float x, y, w, h;
+        bool onTop;
+    } frames[] = {
+        { "DRIVE", 15, 43, 118, 138, false },
+        { "L       DELAY       R", 148, 43, 354, 138, true },
+        { "FILTER", 148, 194, 354, 138, true },
+        { "L    FEEDBACK    R", 148, 346, 354, 105, true },
+        { "MODE", 15, 194, 118, 257, true },
+        { "MODULATION", 516, 43, 382, 209, true },
+        { "LO-FI", 516, 265, 118, 186, true },
+        { "DUCKING", 648, 265, 118, 186, true },
+        { "VOLUME", 780, 265, 118, 186, true },
+    };
+    for (const auto& f : frames)
+        QelLookAndFeel::drawBorder (laf, g, f.x, f.y, f.w, f.h, f.title, f.onTop);
+
+    const std::pair<juce::Component*, const char*> titles[] = {
+        { lowCutKnob.get(), "LOW CUT" },   { cutoffKnob.get(), "CUTOFF" },       { resonanceKnob.get(), "RESONANCE" },
+        { lfoRateKnob.get(), "RATE" },     { lfoPhaseKnob.get(), "PHASE" },      { lfoWidthKnob.get(), "WIDTH" },
+        { delayDepthKnob.get(), "DELAY" }, { filterDepthKnob.get(), "FILTER" }, { bitsKnob.get(), "BITS" },
+        { sampleRateKnob.get(), "SR" },
+    };
+    for (const auto& [component, title] : titles)
+        QelLookAndFeel::drawTitleBottom (laf, g, *component, title, -10);
+    QelLookAndFeel::drawTitleBottom (laf, g, *wetFader, "WET", -29);
+    QelLookAndFeel::drawTitleBottom (laf, g, *dryFader, "DRY", -29);
+
+    g.setColour (laf.findColour (QelColourId::text));
+    g.setFont (QelLookAndFeelBase::getFont (10.0f, juce::Font::bold, "Arial Black"));
+    g.drawText ("OFFSET",
+                juce::Rectangle<int> (timeOffsetKnob->getRight() + 4, timeOffsetKnob->getY() - 3,
+                                      6 * timeOffsetKnob->getWidth(), timeOffsetKnob->getHeight()),
+                juce::Justification::centredLeft, true);
+
+    {
+        const auto d = dryFader->getBounds(), w = wetFader->getBounds();
+        const int left = d.getX() + 8, top = d.getY() + 21, scaleHeight = d.getHeight() - 52;
+        const int lineWidth = w.getX() - d.getX() + w.getWidth() - 18;
+        const int rightTextX = d.getX() + lineWidth - 8;
+
+        for (int i = 0; i <= 6; ++i)
+        {
+            const int y = top + (int) std::floor ((float) i / 6.0f * (float) scaleHeight);
+            if (i % 3 != 0)
+            {
+                g.setColour (textColour.withAlpha ((juce::uint8) 0x4c));
+                g.fillRect (left, y, lineWidth, 1);
+                continue;
+            }
+
+            g.setColour (textColour.withAlpha ((juce::uint8) 0xcc));
+            if (i == 3)
+            {
+                g.setFont (QelLookAndFeelBase::getFont (8.0f, juce::Font::bold, "arial"));
+                g.drawText ("0", juce::Rectangle<int> (left, y - 12, 16, 12), juce::Justification::centredLeft, true);
+                g.drawText ("0", juce::Rectangle<int> (rightTextX, y - 12, 16, 12), juce::Justification::centredRight,
+                            true);
+                g.setColour (textColour.withAlpha ((juce::uint8) 0x99));
+            }
+            g.fillRect (left, y, lineWidth, 1);
+            g.fillRect (left, y + 1, lineWidth, 1);
+        }
+    }
+
+    // The shadow is blurred afresh on every paint; a repaint of a small area elsewhere (the LFO
+    // bars, an LCD text) leaves it out.
+    {
+        juce::Path switches;
+        for (auto* c : std::initializer_list<juce::Component*> { timeSyncButton.get(), feedbackLinkButton.get(),
+                                                                 lfoSyncButton.get(), sidechainButton.get(),
+                                                                 modeComboBox.get() })
+            switches.addRectangle (c->getBounds().toFloat());
+
+        constexpr int radius = 40;
+        bool touched = false;
+        for (auto* c : std::initializer_list<juce::Component*> { timeSyncButton.get(), feedbackLinkButton.get(),
+                                                                 lfoSyncButton.get(), sidechainButton.get(),
+                                                                 modeComboBox.get() })
+            touched = touched || g.getClipBounds().intersects (c->getBounds().expanded (radius + 2));
+
+        if (touched)
+            StackShadow (juce::Colour (0x44000000), {}, radius, 0).drawOuterShadowForPath (g, switches);
+    }
+
+    fillWithOverlay (g, overlayTexture, getLocalBounds().toFloat(), 0.25f);
+}

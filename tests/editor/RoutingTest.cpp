@@ -1,0 +1,94 @@
+#include "editor/EditorFixture.h"
+#include "support/RenderedComponent.h"
+#include "ui/lookandfeel/QelLookAndFeel.h"
+
+class Routing : public EditorFixture
+{
+};
+
+// The engine takes the feedback between drive and filter only above 0.5; the display must agree
+// from the moment it opens, and afterwards.
+TEST_F (Routing, ShowsTheSwitchTheWayTheEngineReadsIt)
+{
+    const struct
+    {
+        float value;
+        bool beforeFilter;
+    } rows[] = { { 0.0f, false }, { 0.3f, false }, { 0.5f, false }, { 0.51f, true }, { 1.0f, true } };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.value);
+        setFromHost ("optionFx", row.value);
+        QelRouting opened (*processor);
+        EXPECT_EQ (opened.isFeedbackBeforeFilter(), row.beforeFilter);
+
+        setFromHost ("optionFx", row.value > 0.5f ? 0.0f : 1.0f);
+        setFromHost ("optionFx", row.value);
+        EXPECT_EQ (opened.isFeedbackBeforeFilter(), row.beforeFilter);
+    }
+}
+
+TEST_F (Routing, EveryClickTogglesTheSwitchAndTellsTheHost)
+{
+    struct Counter : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float value) override { values.push_back (value); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        std::vector<float> values;
+    } host;
+
+    setFromHost ("optionFx", 0.3f);
+    auto& routing = *openEditor().routing;
+    processor->addListener (&host);
+
+    const auto clickOnce = [&routing]
+    {
+        const auto& source = juce::Desktop::getInstance().getMainMouseSource();
+        const juce::MouseEvent event (source, {}, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &routing, &routing,
+                                      juce::Time(), {}, juce::Time(), 1, false);
+        routing.mouseUp (event);
+    };
+
+    clickOnce();
+    EXPECT_EQ (value ("optionFx"), 1.0f);
+    EXPECT_TRUE (routing.isFeedbackBeforeFilter());
+    clickOnce();
+    EXPECT_EQ (value ("optionFx"), 0.0f);
+    EXPECT_FALSE (routing.isFeedbackBeforeFilter());
+
+    processor->removeListener (&host);
+    EXPECT_EQ (host.values, (std::vector<float> { 1.0f, 0.0f }));
+}
+
+TEST_F (Routing, DrawsTheActiveTapBrightAndTheOtherFaint)
+{
+    QelLookAndFeel laf;
+    laf.setColour (QelColourId::lcdBackground, juce::Colour (0xff000000));
+    laf.setColour (QelColourId::lcdText, juce::Colour (0xffffffff));
+
+    // At 120 x 166: u = 9.22, the feedback path runs at x = 22.5, the tap after drive at
+    // y = 6u + 36 = 91.3 and the one after the filter at 11u + 36 = 137.4.
+    const auto brightness = [] (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y).getBrightness(); };
+
+    for (const bool on : { false, true })
+    {
+        SCOPED_TRACE (on);
+        setFromHost ("optionFx", on ? 1.0f : 0.0f);
+        QelRouting routing (*processor);
+        routing.setLookAndFeel (&laf);
+        const auto image = RenderedComponent::render (routing, 120, 166);
+        routing.setLookAndFeel (nullptr);
+
+        const auto afterDrive = brightness (image, 45, 91);
+        const auto afterFilter = brightness (image, 45, 137);
+        const auto downTheLeft = brightness (image, 22, 115);
+        EXPECT_GT (on ? afterDrive : afterFilter, 0.6f);
+        EXPECT_LT (on ? afterFilter : afterDrive, 0.4f);
+        if (on)
+            EXPECT_LT (downTheLeft, 0.4f);
+        else
+            EXPECT_GT (downTheLeft, 0.6f);
+        EXPECT_GT (brightness (image, 22, 60), 0.6f) << "the return path is always bright";
+    }
+}
