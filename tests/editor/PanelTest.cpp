@@ -310,12 +310,13 @@ TEST_F (Panel, OnlyTheUsersClicksOnTapCount)
     click (*p.tapButton); // the user's first tap, right after opening
     EXPECT_EQ (value ("timeSync"), 1.0f);
 
-    // A host switching "tab" back on while the button is dark.
+    // A host switching "tab" back on while the button is dark, long after the last tap.
     p.tapButton->setToggleState (false, juce::dontSendNotification);
     setFromHost ("tab", 0.0f);
+    p.lastTapTime = juce::Time::getMillisecondCounter() - 3000;
     setFromHost ("tab", 1.0f);
     EXPECT_TRUE (p.tapButton->getToggleState());
-    p.lastTapTime = juce::Time::getMillisecondCounter() - 3000;
+    juce::Thread::sleep (5);
     p.tapButton->setToggleState (false, juce::dontSendNotification);
     click (*p.tapButton);
     EXPECT_EQ (value ("timeSync"), 1.0f);
