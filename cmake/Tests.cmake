@@ -32,6 +32,27 @@ target_include_directories (qel_editor_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR
 target_link_libraries (qel_editor_tests PRIVATE GTest::gtest)
 gtest_discover_tests (qel_editor_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
 
+# Pictures of the whole editor at scales 1 and 2 with two colour themes, written as PNG files
+# into <build>/screenshots by `cmake --build <build> --target editor_screenshots` (also a test).
+add_executable (qel_editor_screenshots tests/editor/tools/EditorScreenshots.cpp)
+qel_link_core (qel_editor_screenshots)
+target_include_directories (qel_editor_screenshots PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+add_custom_target (editor_screenshots
+                   COMMAND qel_editor_screenshots "${CMAKE_CURRENT_BINARY_DIR}/screenshots"
+                   DEPENDS qel_editor_screenshots
+                   COMMENT "Writing editor screenshots to ${CMAKE_CURRENT_BINARY_DIR}/screenshots"
+                   VERBATIM)
+add_test (NAME EditorScreenshots.WritesTheWholeEditorAtScales1And2InTwoThemes
+          COMMAND qel_editor_screenshots "${CMAKE_CURRENT_BINARY_DIR}/screenshots")
+
+# What an open editor costs while the transport runs (not a test: it measures time). Run under
+# xvfb-run: `qel_editor_idle_cpu 1 10`, `qel_editor_idle_cpu 2 10`, `qel_editor_idle_cpu 1 10 --no-editor`.
+find_package (X11 REQUIRED)
+add_executable (qel_editor_idle_cpu tests/editor/tools/EditorIdleCpu.cpp tests/support/X11ParentWindow.cpp)
+qel_link_core (qel_editor_idle_cpu)
+target_include_directories (qel_editor_idle_cpu PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+target_link_libraries (qel_editor_idle_cpu PRIVATE X11::X11)
+
 # Pictures for people: every widget in its states at scale 1 and 2, written as PNG files into
 # <build>/gallery by `cmake --build <build> --target gallery` (also run as a test).
 add_executable (qel_gallery tests/gallery/Gallery.cpp)

@@ -74,8 +74,9 @@ class ClapEditorWindow final : public juce::Component,
                                private juce::ComponentListener
 {
 public:
+    // onEditorResized asks the host for the new window size and answers whether it agreed.
     ClapEditorWindow (std::unique_ptr<juce::AudioProcessorEditor> editorToHold,
-                      std::function<void (int, int)> onEditorResized)
+                      std::function<bool (int, int)> onEditorResized)
         : editor (std::move (editorToHold)), editorResized (std::move (onEditorResized))
     {
         setOpaque (true);
@@ -116,17 +117,28 @@ public:
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
 
 private:
+    // The editor changed its own size (its resize corner, its reset button). The host's window
+    // follows only if the host agrees; otherwise the editor goes back to the size the host's
+    // window has, so that the two never disagree.
     void componentMovedOrResized (juce::Component&, bool, bool wasResized) override
     {
         if (! wasResized || resizingForHost)
             return;
+
+        const auto previous = getBounds();
         fitToEditor();
-        if (editorResized)
-            editorResized (getWidth(), getHeight());
+        if (editorResized != nullptr && editorResized (getWidth(), getHeight()))
+            return;
+
+        const juce::ScopedValueSetter<bool> guard (resizingForHost, true);
+        const auto scaled = getLocalArea (editor.get(), editor->getLocalBounds());
+        const auto scale = editor->getWidth() > 0 ? (double) scaled.getWidth() / (double) editor->getWidth() : 1.0;
+        editor->setSize (juce::roundToInt (previous.getWidth() / scale), juce::roundToInt (previous.getHeight() / scale));
+        fitToEditor();
     }
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::function<void (int, int)> editorResized;
+    std::function<bool (int, int)> editorResized;
     bool resizingForHost = false;
 };
 
@@ -857,8 +869,8 @@ bool ClapPluginInstance::createEditor()
 
         editorWindow = std::make_unique<ClapEditorWindow> (std::move (editor), [this] (int width, int height)
         {
-            if (hostGui != nullptr && hostGui->request_resize != nullptr)
-                hostGui->request_resize (host, static_cast<uint32_t> (width), static_cast<uint32_t> (height));
+            return hostGui != nullptr && hostGui->request_resize != nullptr
+                && hostGui->request_resize (host, static_cast<uint32_t> (width), static_cast<uint32_t> (height));
         });
         editorWindow->setScale (editorScale);
     });
@@ -898,7 +910,12 @@ bool ClapPluginInstance::getEditorSize (uint32_t& width, uint32_t& height)
 
 bool ClapPluginInstance::canResizeEditor()
 {
-    return editorWindow != nullptr && editorWindow->getEditor().isResizable();
+    if (editorWindow == nullptr)
+        return false;
+
+    bool resizable = false;
+    messageLoop->callOnMessageThread ([&] { resizable = editorWindow->getEditor().isResizable(); });
+    return resizable;
 }
 
 bool ClapPluginInstance::getEditorResizeHints (clap_gui_resize_hints_t& hints)
@@ -906,6 +923,12 @@ bool ClapPluginInstance::getEditorResizeHints (clap_gui_resize_hints_t& hints)
     if (editorWindow == nullptr)
         return false;
 
+    messageLoop->callOnMessageThread ([&] { fillEditorResizeHints (hints); });
+    return true;
+}
+
+void ClapPluginInstance::fillEditorResizeHints (clap_gui_resize_hints_t& hints)
+{
     auto& editor = editorWindow->getEditor();
     const auto resizable = editor.isResizable();
     hints.can_resize_horizontally = resizable;
@@ -924,13 +947,23 @@ bool ClapPluginInstance::getEditorResizeHints (clap_gui_resize_hints_t& hints)
             hints.aspect_ratio_height = 10000;
         }
     }
-    return true;
+}
+
+bool ClapPluginInstance::adjustEditorSize (uint32_t& width, uint32_t& height)
+{
+    if (editorWindow == nullptr)
+        return false;
+
+    bool adjusted = false;
+    messageLoop->callOnMessageThread ([&] { adjusted = fitEditorSize (width, height); });
+    return adjusted;
 }
 
 // Fits a proposed window size to the editor's limits and aspect ratio, in window pixels.
-bool ClapPluginInstance::adjustEditorSize (uint32_t& width, uint32_t& height)
+// Message thread.
+bool ClapPluginInstance::fitEditorSize (uint32_t& width, uint32_t& height)
 {
-    if (editorWindow == nullptr || ! editorWindow->getEditor().isResizable())
+    if (! editorWindow->getEditor().isResizable())
         return false;
 
     auto& editor = editorWindow->getEditor();
@@ -965,13 +998,21 @@ bool ClapPluginInstance::setEditorSize (uint32_t width, uint32_t height)
     if (editorWindow == nullptr)
         return false;
 
-    auto w = width;
-    auto h = height;
-    if (! adjustEditorSize (w, h))
-        return false;
+    // Only a size the editor can take exactly is applied; for any other the host must ask
+    // adjust_size first. Answering true after applying a different size would leave the host's
+    // window and the editor at different sizes.
+    bool applied = false;
+    messageLoop->callOnMessageThread ([&]
+    {
+        auto w = width;
+        auto h = height;
+        if (! fitEditorSize (w, h) || w != width || h != height)
+            return;
 
-    messageLoop->callOnMessageThread ([&] { editorWindow->setWindowSize (static_cast<int> (w), static_cast<int> (h), editorScale); });
-    return true;
+        editorWindow->setWindowSize (static_cast<int> (w), static_cast<int> (h), editorScale);
+        applied = true;
+    });
+    return applied;
 }
 
 bool ClapPluginInstance::setEditorParent (const clap_window_t& window)

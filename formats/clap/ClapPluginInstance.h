@@ -129,6 +129,8 @@ private:
     bool getEditorResizeHints (clap_gui_resize_hints_t& hints);
     bool adjustEditorSize (uint32_t& width, uint32_t& height);
     bool setEditorSize (uint32_t width, uint32_t height);
+    bool fitEditorSize (uint32_t& width, uint32_t& height);
+    void fillEditorResizeHints (clap_gui_resize_hints_t& hints);
     bool setEditorParent (const clap_window_t& window);
     bool showEditor (bool shouldBeVisible);
 

@@ -157,9 +157,10 @@ SubComponent::SubComponent (QelAudioProcessor& processorToUse, IQelLookAndFeel& 
     modeComboBox = makeComboBox ({ "X", "VESK 1", "VESK 2", "VESK 24", "VESK 1 RAW" });
     addControl (*modeComboBox);
 
-    // The preset menu with its colour dialog (which applies the stored theme through
-    // updateColours) and the toolbar with the preset bar and browser are built here, in this
-    // order, once they exist.
+    // The preset menu with its colour dialog and the toolbar with the preset bar and browser
+    // are built here, in this order. The colour dialog applies the stored theme through
+    // updateColours; until it is part of the panel, the panel shows the default theme.
+    updateColours (defaultTheme());
 
     setSize (1190, 260); // lays out the toolbar and its buttons
 
@@ -235,6 +236,12 @@ SubComponent::~SubComponent()
 void SubComponent::addControl (juce::Component& control) { addAndMakeVisible (control); }
 
 int SubComponent::toolbarButtonsRight() const { return toolbarButtonsRightWithoutToolbar; }
+
+juce::Array<juce::Colour> SubComponent::defaultTheme()
+{
+    return { juce::Colour (0xff887766), juce::Colour (0xff232323), juce::Colour (0xff232323),
+             juce::Colour (0xff667777), juce::Colour (0xff232323) };
+}
 
 //==============================================================================
 void SubComponent::resized()

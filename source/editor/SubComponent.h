@@ -87,6 +87,9 @@ public:
     static const char* const productTitle;
     static juce::Font titleFont (int boxWidth);
 
+    // Background, Text, Title, LCD Background and LCD Text of the default colour theme.
+    static juce::Array<juce::Colour> defaultTheme();
+
     // Where the toolbar's buttons end; MIDI LEARN starts 12 pixels to the right of it.
     int toolbarButtonsRight() const;
 

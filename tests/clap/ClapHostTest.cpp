@@ -3,6 +3,7 @@
 #include "ClapTestHost.h"
 #include "support/ParameterTable.h"
 #include "support/TempHome.h"
+#include "support/X11ParentWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -231,7 +232,7 @@ TEST_F (ClapModule, OffersOneDelayEffectDescriptorThroughItsFactory)
     EXPECT_EQ (factory->create_plugin (factory, &oldHost, d->id), nullptr);
 }
 
-TEST_F (ClapInstance, DeclaresItsPortsLatencyTailAndNoEditorWhileThereIsNone)
+TEST_F (ClapInstance, DeclaresItsPortsLatencyTailAndEditor)
 {
     auto* plugin = createInstance();
     ASSERT_NE (plugin, nullptr);
@@ -240,7 +241,7 @@ TEST_F (ClapInstance, DeclaresItsPortsLatencyTailAndNoEditorWhileThereIsNone)
                       CLAP_EXT_TAIL, CLAP_EXT_RENDER, CLAP_EXT_TIMER_SUPPORT, CLAP_EXT_POSIX_FD_SUPPORT })
         EXPECT_NE (plugin->get_extension (plugin, id), nullptr) << id;
 
-    EXPECT_EQ (plugin->get_extension (plugin, CLAP_EXT_GUI), nullptr);
+    EXPECT_NE (plugin->get_extension (plugin, CLAP_EXT_GUI), nullptr);
     EXPECT_EQ (plugin->get_extension (plugin, "clap.no-such-extension"), nullptr);
 
     auto* ports = extensionOf<clap_plugin_audio_ports_t> (plugin, CLAP_EXT_AUDIO_PORTS);
@@ -292,6 +293,106 @@ TEST_F (ClapInstance, DeclaresItsPortsLatencyTailAndNoEditorWhileThereIsNone)
     EXPECT_TRUE (render->set (plugin, CLAP_RENDER_OFFLINE));
     EXPECT_TRUE (render->set (plugin, CLAP_RENDER_REALTIME));
     EXPECT_FALSE (render->set (plugin, 7));
+}
+
+// The editor in a real X11 window of the host, on a host that drives the message loop with its
+// timer and on one that offers no timers: open, size, resize, close, open again, unload.
+TEST_F (ClapInstance, EditorOpensInTheHostsWindowResizesClosesAndReopens)
+{
+    X11ParentWindow parent (912, 560);
+    if (! parent.isOpen())
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+
+    for (const bool hostHasTimers : { true, false })
+    {
+        SCOPED_TRACE (hostHasTimers ? "host timers" : "no host timers");
+        TempHome freshSettings;
+        clap_test::Host onHost (hostHasTimers);
+        auto* plugin = createInstance (onHost);
+        ASSERT_NE (plugin, nullptr);
+        auto* gui = extensionOf<clap_plugin_gui_t> (plugin, CLAP_EXT_GUI);
+        ASSERT_NE (gui, nullptr);
+
+        EXPECT_TRUE (gui->is_api_supported (plugin, CLAP_WINDOW_API_X11, false));
+        EXPECT_FALSE (gui->is_api_supported (plugin, CLAP_WINDOW_API_X11, true));
+        uint32_t width = 0, height = 0;
+        EXPECT_FALSE (gui->get_size (plugin, &width, &height)) << "no editor yet";
+
+        const auto runLoop = [&]
+        {
+            for (int i = 0; i < 10; ++i)
+            {
+                if (hostHasTimers)
+                    onHost.runMainLoopOnce (plugin);
+                parent.sync();
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            }
+        };
+
+        uint32_t expectedWidth = 912, expectedHeight = 560;
+        for (int opening = 0; opening < 2; ++opening)
+        {
+            SCOPED_TRACE (opening);
+            ASSERT_TRUE (gui->create (plugin, CLAP_WINDOW_API_X11, false));
+            EXPECT_TRUE (gui->set_scale (plugin, 1.0));
+            ASSERT_TRUE (gui->get_size (plugin, &width, &height));
+            EXPECT_EQ (width, expectedWidth);
+            EXPECT_EQ (height, expectedHeight);
+
+            clap_window_t window {};
+            window.api = CLAP_WINDOW_API_X11;
+            window.x11 = parent.id();
+            ASSERT_TRUE (gui->set_parent (plugin, &window));
+            EXPECT_TRUE (gui->show (plugin));
+            runLoop();
+            EXPECT_GE (parent.numChildren(), 1) << "the editor's window lies inside the host's";
+
+            EXPECT_TRUE (gui->can_resize (plugin));
+            clap_gui_resize_hints_t hints {};
+            ASSERT_TRUE (gui->get_resize_hints (plugin, &hints));
+            EXPECT_TRUE (hints.can_resize_horizontally && hints.can_resize_vertically && hints.preserve_aspect_ratio);
+            EXPECT_NEAR ((double) hints.aspect_ratio_width / hints.aspect_ratio_height, 912.0 / 560.0, 1e-4);
+
+            struct SizeRow { uint32_t width, height, adjustedWidth, adjustedHeight; };
+            const SizeRow sizes[] = { { 1500, 1500, 1500, 921 }, { 5000, 5000, 2000, 1228 }, { 10, 10, 182, 112 } };
+            for (const auto& row : sizes)
+            {
+                uint32_t w = row.width, h = row.height;
+                ASSERT_TRUE (gui->adjust_size (plugin, &w, &h));
+                EXPECT_EQ (w, row.adjustedWidth);
+                EXPECT_EQ (h, row.adjustedHeight);
+            }
+
+            // A size the editor cannot take exactly is refused and changes nothing.
+            EXPECT_FALSE (gui->set_size (plugin, 1500, 1500));
+            ASSERT_TRUE (gui->get_size (plugin, &width, &height));
+            EXPECT_EQ (width, expectedWidth);
+            EXPECT_EQ (height, expectedHeight);
+
+            const uint32_t newWidth = opening == 0 ? 1500 : 1824, newHeight = opening == 0 ? 921 : 1120;
+            parent.resize ((int) newWidth, (int) newHeight);
+            EXPECT_TRUE (gui->set_size (plugin, newWidth, newHeight));
+            runLoop();
+            ASSERT_TRUE (gui->get_size (plugin, &width, &height));
+            EXPECT_EQ (width, newWidth);
+            EXPECT_EQ (height, newHeight);
+
+            EXPECT_TRUE (gui->hide (plugin));
+            runLoop();
+            gui->destroy (plugin);
+            runLoop();
+            EXPECT_EQ (parent.numChildren(), 0) << "closing takes the editor out of the host's window";
+            EXPECT_FALSE (gui->get_size (plugin, &width, &height));
+
+            // The editor opens again at the size it was closed at.
+            expectedWidth = newWidth;
+            expectedHeight = newHeight;
+        }
+
+        EXPECT_TRUE (onHost.resizeRequests.empty()) << "sizes the host set are not asked back";
+        destroyInstance (plugin);
+        EXPECT_EQ (onHost.wrongThreadCalls, 0);
+    }
 }
 
 TEST_F (ClapInstance, RunsTheMessageLoopOnTheHostsTimerAndDescriptorsAndUnregistersThem)

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <thread>
 #include <cstdlib>
 #include <new>
 
@@ -323,4 +325,102 @@ TEST_F (ClapLayer, ATransportEventInsideTheBlockTakesEffectFromItsSample)
 
     host.onAudioThread ([&] { plugin->stop_processing (plugin); });
     plugin->deactivate (plugin);
+}
+
+//==============================================================================
+namespace
+{
+    const clap_plugin_gui_t* guiOf (const clap_plugin_t* plugin)
+    {
+        return static_cast<const clap_plugin_gui_t*> (plugin->get_extension (plugin, CLAP_EXT_GUI));
+    }
+}
+
+// When the editor changes its own size (its resize corner, its reset button) the host is asked;
+// a host that refuses keeps its window, so the editor must go back to the window's size.
+TEST_F (ClapLayer, AnEditorResizeTheHostRefusesReturnsTheEditorToTheWindowsSize)
+{
+    auto* gui = guiOf (plugin);
+    ASSERT_NE (gui, nullptr);
+    ASSERT_TRUE (gui->create (plugin, CLAP_WINDOW_API_X11, false));
+    auto* editor = processor->getActiveEditor();
+    ASSERT_NE (editor, nullptr);
+
+    const struct
+    {
+        bool accept;
+        uint32_t width, height;
+    } rows[] = { { false, 912, 560 }, { true, 1368, 840 } };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.accept);
+        host.acceptResizeRequests = row.accept;
+        host.resizeRequests.clear();
+        editor->setSize (1368, 840);
+
+        EXPECT_EQ (host.resizeRequests, (std::vector<std::pair<uint32_t, uint32_t>> { { 1368u, 840u } }));
+        uint32_t width = 0, height = 0;
+        ASSERT_TRUE (gui->get_size (plugin, &width, &height));
+        EXPECT_EQ (width, row.width);
+        EXPECT_EQ (height, row.height);
+        EXPECT_EQ (editor->getWidth(), (int) row.width);
+    }
+
+    gui->destroy (plugin);
+}
+
+// Without host timers the editor lives on the plug-in's own message thread; every GUI call of
+// the host must be carried out there, never on the host's thread beside it.
+TEST (ClapLayerWithoutHostTimers, GuiCallsReachTheEditorOnlyOnTheMessageThread)
+{
+    TempHome home;
+    clap_test::Host host (false);
+    auto* instance = new ClapPluginInstance (&host.host);
+    auto* plugin = instance->getClapPlugin();
+    ASSERT_TRUE (plugin->init (plugin));
+    auto* gui = guiOf (plugin);
+    ASSERT_NE (gui, nullptr);
+    ASSERT_TRUE (gui->create (plugin, CLAP_WINDOW_API_X11, false));
+    ASSERT_FALSE (juce::MessageManager::getInstance()->isThisTheMessageThread());
+
+    uint32_t width = 0, height = 0;
+    clap_gui_resize_hints_t hints {};
+    const std::pair<const char*, std::function<void()>> calls[] = {
+        { "can_resize", [&] { gui->can_resize (plugin); } },
+        { "get_resize_hints", [&] { gui->get_resize_hints (plugin, &hints); } },
+        { "adjust_size", [&] { width = 1500; height = 1500; gui->adjust_size (plugin, &width, &height); } },
+        { "set_size", [&] { gui->set_size (plugin, 1500, 921); } },
+        { "get_size", [&] { gui->get_size (plugin, &width, &height); } },
+    };
+
+    for (const auto& [name, call] : calls)
+    {
+        SCOPED_TRACE (name);
+        // The message thread is kept busy; a call carried out there can only finish after it is
+        // free again.
+        juce::WaitableEvent busy, release;
+        std::atomic<bool> messageThreadFree { false };
+        juce::MessageManager::callAsync ([&]
+        {
+            busy.signal();
+            release.wait();
+            messageThreadFree = true;
+        });
+        ASSERT_TRUE (busy.wait (5000));
+
+        std::thread releaser ([&]
+        {
+            juce::Thread::sleep (200);
+            release.signal();
+        });
+        call();
+        EXPECT_TRUE (messageThreadFree.load());
+        releaser.join();
+    }
+
+    EXPECT_EQ (width, 1500u);
+    EXPECT_EQ (height, 921u);
+    gui->destroy (plugin);
+    plugin->destroy (plugin);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // A small CLAP host for tests: loads a built module through clap_entry, offers the host
-// extensions a Linux host offers (thread check, params, state, latency, tail, timer and
+// extensions a Linux host offers (thread check, params, state, latency, tail, GUI, timer and
 // file-descriptor support), and hands event lists and streams to the plug-in.
 //
 // The thread check answers as a real host does: the thread that made the Host is its main
@@ -256,6 +256,12 @@ namespace clap_test
         int callbackRequests = 0;
         int wrongThreadCalls = 0;
 
+        // GUI: whether the host offers its GUI extension, whether it agrees to the plug-in's
+        // resize requests, and the sizes asked for.
+        bool offerGui = true;
+        bool acceptResizeRequests = true;
+        std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;
+
     private:
         static Host& self (const clap_host_t* h) { return *static_cast<Host*> (h->host_data); }
 
@@ -325,7 +331,21 @@ namespace clap_test
                 }
             };
 
+            static const clap_host_gui_t gui {
+                [] (const clap_host_t*) {},
+                [] (const clap_host_t* hh, uint32_t width, uint32_t height)
+                {
+                    auto& s = self (hh);
+                    s.resizeRequests.emplace_back (width, height);
+                    return s.acceptResizeRequests;
+                },
+                [] (const clap_host_t*) { return false; },
+                [] (const clap_host_t*) { return false; },
+                [] (const clap_host_t*, bool) {}
+            };
+
             const auto is = [id] (const char* name) { return id != nullptr && std::strcmp (id, name) == 0; };
+            if (self (h).offerGui && is (CLAP_EXT_GUI))  return &gui;
             if (is (CLAP_EXT_THREAD_CHECK))    return &threadCheck;
             if (is (CLAP_EXT_PARAMS))          return &params;
             if (is (CLAP_EXT_STATE))           return &state;

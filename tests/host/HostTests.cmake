@@ -5,12 +5,15 @@ option (QEL_BUILD_SANITIZER_TESTS "Also run memory checks of the hosted delivera
 
 set (QEL_HOST_TEST_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
+find_package (X11 REQUIRED)
+
 # --- VST3, through JUCE's own VST3 hosting --------------------------------------------------
 # A host of its own: it compiles JUCE's modules separately with VST3 hosting switched on and does
 # not link the core, so it sees the plug-in only through the bundle.
 juce_add_console_app (qel_vst3_host_tests PRODUCT_NAME "qel_vst3_host_tests")
 target_sources (qel_vst3_host_tests PRIVATE
     "${QEL_HOST_TEST_DIR}/Vst3HostTest.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/support/X11ParentWindow.cpp"
     "${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp")
 target_include_directories (qel_vst3_host_tests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
 target_compile_definitions (qel_vst3_host_tests PRIVATE
@@ -24,7 +27,8 @@ target_link_libraries (qel_vst3_host_tests PRIVATE
     juce::juce_audio_processors
     juce::juce_recommended_config_flags
     juce::juce_recommended_warning_flags
-    GTest::gtest)
+    GTest::gtest
+    X11::X11)
 add_dependencies (qel_vst3_host_tests QelVeskX_VST3)
 gtest_discover_tests (qel_vst3_host_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
 
@@ -39,7 +43,8 @@ set_target_properties (qel_vst2_unload_probe PROPERTIES ENABLE_EXPORTS ON)
 
 add_executable (qel_vst2_host_tests
     "${QEL_HOST_TEST_DIR}/Vst2Host.cpp"
-    "${QEL_HOST_TEST_DIR}/Vst2HostTest.cpp")
+    "${QEL_HOST_TEST_DIR}/Vst2HostTest.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/support/X11ParentWindow.cpp")
 target_include_directories (qel_vst2_host_tests PRIVATE "${QEL_HOST_TEST_DIR}" "${CMAKE_SOURCE_DIR}/tests")
 target_compile_definitions (qel_vst2_host_tests PRIVATE
     "QEL_VST2_LIBRARY=\"$<TARGET_FILE:QelVeskX_VST>\""
@@ -47,7 +52,7 @@ target_compile_definitions (qel_vst2_host_tests PRIVATE
 # fst marks the opcodes and speaker types it has not documented as deprecated (and #warns about
 # a few origins); the plug-in is built against the same names, so they are the right ones here.
 target_compile_options (qel_vst2_host_tests PRIVATE -Wall -Wextra -Wno-deprecated-declarations -Wno-cpp)
-target_link_libraries (qel_vst2_host_tests PRIVATE GTest::gtest GTest::gtest_main ${CMAKE_DL_LIBS})
+target_link_libraries (qel_vst2_host_tests PRIVATE GTest::gtest GTest::gtest_main X11::X11 ${CMAKE_DL_LIBS})
 add_dependencies (qel_vst2_host_tests QelVeskX_VST qel_vst2_unload_probe)
 gtest_discover_tests (qel_vst2_host_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
 

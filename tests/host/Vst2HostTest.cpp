@@ -1,5 +1,6 @@
 #include "support/ParameterTable.h"
 #include "Vst2Host.h"
+#include "support/X11ParentWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
+#include <thread>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -377,5 +381,81 @@ TEST (Vst2HostUnload, AScannerThatUnloadsTheLibraryWithAnInstanceStillOpenExitsC
         ASSERT_FALSE (WIFSIGNALED (status)) << "killed by signal " << WTERMSIG (status);
         ASSERT_TRUE (WIFEXITED (status));
         EXPECT_EQ (WEXITSTATUS (status), 0);
+    }
+}
+
+//==============================================================================
+namespace
+{
+    constexpr int fourCharacters (const char (&text)[5])
+    {
+        return (int) (((std::uint32_t) (unsigned char) text[0] << 24) | ((std::uint32_t) (unsigned char) text[1] << 16)
+                      | ((std::uint32_t) (unsigned char) text[2] << 8) | (std::uint32_t) (unsigned char) text[3]);
+    }
+
+    struct EditorSize
+    {
+        int width = 0, height = 0;
+    };
+
+    EditorSize editorRect (Vst2Host::Instance& instance)
+    {
+        ERect* rect = nullptr;
+        if (instance.dispatch (effEditGetRect, 0, 0, &rect) == 0 || rect == nullptr)
+            return {};
+        return { rect->right - rect->left, rect->bottom - rect->top };
+    }
+}
+
+// The editor inside a real X11 window of the host, driven by the host's idle calls: open, change
+// its content scale, close, open again, in two instances one after the other.
+TEST (Vst2HostEditor, OpensInTheHostsWindowFollowsItsScaleClosesAndReopens)
+{
+    X11ParentWindow parent (912, 560);
+    if (! parent.isOpen())
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    ScratchHome home;
+
+    for (int instanceRound = 0; instanceRound < 2; ++instanceRound)
+    {
+        SCOPED_TRACE (instanceRound);
+        Vst2Host::Instance instance;
+        ASSERT_TRUE (instance.isLoaded());
+        EXPECT_NE (instance.aeffect().flags & effFlagsHasEditor, 0);
+
+        const auto idle = [&]
+        {
+            for (int i = 0; i < 20; ++i)
+            {
+                instance.dispatch (effEditIdle);
+                parent.sync();
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            }
+        };
+
+        for (int opening = 0; opening < 2; ++opening)
+        {
+            SCOPED_TRACE (opening);
+            auto size = editorRect (instance);
+            EXPECT_EQ (size.width, 912);
+            EXPECT_EQ (size.height, 560);
+
+            EXPECT_NE (instance.dispatch (effEditOpen, 0, 0, reinterpret_cast<void*> (parent.id())), 0);
+            idle();
+            EXPECT_GE (parent.numChildren(), 1) << "the editor's window lies inside the host's";
+
+            // A host on a high-resolution screen scales the editor by 1.5, then back.
+            instance.dispatch (effVendorSpecific, fourCharacters ("PreS"), fourCharacters ("AeCs"), nullptr, 1.5f);
+            idle();
+            size = editorRect (instance);
+            EXPECT_EQ (size.width, 1368);
+            EXPECT_EQ (size.height, 840);
+            instance.dispatch (effVendorSpecific, fourCharacters ("PreS"), fourCharacters ("AeCs"), nullptr, 1.0f);
+            idle();
+
+            instance.dispatch (effEditClose);
+            idle();
+            EXPECT_EQ (parent.numChildren(), 0) << "closing takes the editor out of the host's window";
+        }
     }
 }

@@ -1,5 +1,6 @@
 #include "support/ParameterTable.h"
 #include "support/TempHome.h"
+#include "support/X11ParentWindow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -487,4 +488,50 @@ TEST_F (Vst3HostTest, DamagedStateBlocksLeaveAnInstanceThatProcessesAndSavesAVal
     juce::MemoryBlock restoredState;
     plugin->getStateInformation (restoredState);
     EXPECT_EQ (restoredState, validState);
+}
+
+//==============================================================================
+// The editor inside a real X11 window of the host: open, let the host resize it, close, open
+// again at the size it was closed at, then unload with the instance.
+TEST_F (Vst3HostTest, EditorOpensInAHostWindowResizesClosesAndReopensAtItsLastSize)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+
+    installHostXErrorHandler();
+    ASSERT_TRUE (plugin->hasEditor());
+    const auto pump = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (300); };
+
+    const struct
+    {
+        int openWidth, openHeight, newWidth, newHeight;
+    } rows[] = { { 912, 560, 1368, 840 }, { 1368, 840, 1824, 1120 } };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.openWidth);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getWidth(), row.openWidth);
+        EXPECT_EQ (editor->getHeight(), row.openHeight);
+
+        juce::Component window;
+        window.setOpaque (true);
+        window.setSize (editor->getWidth(), editor->getHeight());
+        window.addAndMakeVisible (*editor);
+        window.addToDesktop (0);
+        window.setVisible (true);
+        pump();
+        ASSERT_NE (window.getPeer(), nullptr);
+
+        editor->setSize (row.newWidth, row.newHeight);
+        window.setSize (row.newWidth, row.newHeight);
+        pump();
+        EXPECT_EQ (editor->getWidth(), row.newWidth);
+        EXPECT_EQ (editor->getHeight(), row.newHeight);
+
+        window.removeFromDesktop();
+        editor.reset();
+        pump();
+    }
 }
