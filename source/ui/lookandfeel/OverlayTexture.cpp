@@ -2,10 +2,12 @@
 
 #include <BinaryData.h>
 
+// Decoded once and shared: the editor's panel holds some forty widgets that each want it, and
+// decoding it for every one made opening the editor slow. Widgets only draw with it.
 juce::Image loadOverlayTexture()
 {
-    return juce::ImageFileFormat::loadFrom (BinaryData::background_overlay_01_png,
-                                            (size_t) BinaryData::background_overlay_01_pngSize);
+    return juce::ImageCache::getFromMemory (BinaryData::background_overlay_01_png,
+                                            BinaryData::background_overlay_01_pngSize);
 }
 
 void fillWithOverlay (juce::Graphics& g, const juce::Image& overlay, const juce::Path& area, float opacity)

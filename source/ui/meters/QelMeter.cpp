@@ -34,11 +34,17 @@ void QelMeter::timerCallback()
     if (processor == nullptr || processor->delayEngine == nullptr)
         return;
 
+    // A bar is repainted only when its level moved: an open editor with silence costs nothing.
     const auto& engine = *processor->delayEngine;
-    left->level = levelForPeak (engine.outputLevelL.load());
-    left->repaint();
-    right->level = levelForPeak (engine.outputLevelR.load());
-    right->repaint();
+    const auto update = [] (MeterLed& bar, float level)
+    {
+        if (level == bar.level)
+            return;
+        bar.level = level;
+        bar.repaint();
+    };
+    update (*left, levelForPeak (engine.outputLevelL.load()));
+    update (*right, levelForPeak (engine.outputLevelR.load()));
 }
 
 void QelMeter::paint (juce::Graphics& g)

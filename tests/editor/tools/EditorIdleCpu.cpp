@@ -96,11 +96,18 @@ int main (int argc, char** argv)
         }
     });
 
-    // The first second holds the first paint and the opening; it is not counted.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
-    const auto processStart = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
-    const auto audioStart = audioCpu.load();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (seconds * 1000);
+    // The loop waits for events as a host's does (runDispatchLoopUntil would poll every
+    // millisecond and measure itself). The first second holds the opening and the first paint;
+    // it is not counted.
+    double processStart = 0.0, audioStart = 0.0;
+    juce::Timer::callAfterDelay (1000, [&]
+    {
+        processStart = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
+        audioStart = audioCpu.load();
+    });
+    juce::Timer::callAfterDelay (1000 + seconds * 1000, [] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
+    juce::MessageManager::getInstance()->runDispatchLoop();
+
     const auto processUsed = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - processStart;
     const auto audioUsed = audioCpu.load() - audioStart;
 
