@@ -17,10 +17,10 @@ gtest_discover_tests (qel_unit_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 30
 # The preset browser: catalogue, file commands and the browser driven as a user would (needs a
 # display: scripts/test.sh runs ctest under xvfb-run).
 file (GLOB QEL_PRESET_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/presets/*.cpp")
-add_executable (qel_preset_tests ${QEL_PRESET_TEST_SOURCES} tests/support/TestMain.cpp)
+add_executable (qel_preset_tests ${QEL_PRESET_TEST_SOURCES})
 qel_link_core (qel_preset_tests)
 target_include_directories (qel_preset_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
-target_link_libraries (qel_preset_tests PRIVATE GTest::gtest)
+target_link_libraries (qel_preset_tests PRIVATE GTest::gtest X11)
 gtest_discover_tests (qel_preset_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
 
 # The lock-free queue and controller map on real threads, compiled alone (no framework) with
