@@ -23,6 +23,15 @@ target_include_directories (qel_preset_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR
 target_link_libraries (qel_preset_tests PRIVATE GTest::gtest X11)
 gtest_discover_tests (qel_preset_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
 
+# Pictures of the open browser for people to look at: build/screenshots/browser-*.png.
+add_executable (qel_browser_screenshots tests/presets/screenshots/BrowserScreenshots.cpp)
+qel_link_core (qel_browser_screenshots)
+target_include_directories (qel_browser_screenshots PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+target_link_libraries (qel_browser_screenshots PRIVATE X11)
+add_test (NAME BrowserScreenshots.WritesPicturesOfTheOpenBrowser
+          COMMAND qel_browser_screenshots "${CMAKE_BINARY_DIR}/screenshots")
+set_tests_properties (BrowserScreenshots.WritesPicturesOfTheOpenBrowser PROPERTIES TIMEOUT 300)
+
 # The lock-free queue and controller map on real threads, compiled alone (no framework) with
 # ThreadSanitizer.
 if (QEL_BUILD_SANITIZER_TESTS)

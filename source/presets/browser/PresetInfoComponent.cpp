@@ -70,6 +70,10 @@ void PresetInfoComponent::updateData()
     soundbankEditor.setText (record.soundbank, false);
     tagsEditor.setText (record.tags.joinIntoString (" "), false);
     descriptionEditor.setText (record.description, false);
+
+    // Show each text from its start; a long one would otherwise appear scrolled to its end.
+    for (auto* editor : { &authorEditor, &soundbankEditor, &tagsEditor, &descriptionEditor })
+        editor->setCaretPosition (0);
 }
 
 void PresetInfoComponent::clearData()
