@@ -134,13 +134,14 @@ TEST (PresetBrowser, SavingWithoutEditingTheNameNeverRenamesEvenWhenTheProgramNa
     const auto echo = fixture.writeUserPreset ("User/Echo.qelvesk", { { "author", "echo" } });
     const auto pad = fixture.writeUserPreset ("User/Pad.qelvesk", { { "author", "pad" } });
     const auto padText = pad.loadFileAsString();
-    auto& browser = fixture.open();
-
-    BrowserFixture::selectByName (browser, "Echo");
-    EXPECT_EQ (browser.nameEditor.getText(), "Echo");
-    // A host state or a toolbar save may leave the program named after another preset.
+    // Echo is the current program, but a host state (its "presetName") or a toolbar save left
+    // the program named after another preset.
+    fixture.processor->loadPreset (echo.getFullPathName());
     fixture.processor->setProgramNameInternal ("Pad");
-    BrowserFixture::selectByName (browser, "Echo");
+    auto& browser = fixture.open();
+    BrowserFixture::pump (100);
+
+    ASSERT_EQ (browser.presetList->getSelectedRecord().name, "Echo") << "the browser selects the current program";
     EXPECT_EQ (browser.nameEditor.getText(), "Echo") << "the field shows the selected preset, not the program name";
 
     BrowserFixture::type (browser.presetInfo->authorEditor, "Ann");
@@ -434,9 +435,15 @@ TEST (PresetBrowser, ClosingWhileAScanRunsDoesNotWaitForTheWholeFolder)
         fixture.writeUserPreset ("User/P" + juce::String (i) + ".qelvesk");
     auto& browser = fixture.open();
     std::atomic<int> scanned { 0 };
-    browser.presetList->onFileScanned = [&scanned] (int) { ++scanned; };
+    juce::WaitableEvent started;
+    browser.presetList->onFileScanned = [&] (int)
+    {
+        ++scanned;
+        started.signal();
+    };
     browser.readAllPresets (false);
-    fixture.browsers.clear(); // the editor closes
+    ASSERT_TRUE (started.wait (10000));
+    fixture.browsers.clear(); // the editor closes while the scan is under way
     EXPECT_LT (scanned.load(), 300);
 }
 

@@ -270,7 +270,7 @@ TEST (PresetCatalogue, SortsNaturallyWithFavouritesFirstInEitherDirection)
         EXPECT_EQ (names, c.expectedNames) << c.column << " " << c.forwards;
     }
 
-    // Many equal marks: a comparator that never answers "equal" breaks std::sort.
+    // Many records with equal marks: all favourites on top in both directions.
     juce::Array<PresetData> many;
     for (int i = 0; i < 400; ++i)
         many.add (record ("x", "s", i % 7 == 0));

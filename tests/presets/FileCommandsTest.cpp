@@ -229,6 +229,7 @@ TEST (PresetFileCommands, OpenFolderPassesThePathAsOneArgumentWithoutAShell)
     ::setenv ("PATH", (tools.root.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
 
     PresetFolder presets;
+    juce::File::getCurrentWorkingDirectory().getChildFile ("INJECTED").deleteFile(); // left by an earlier failing run
     const char* hostileNames[] { "a $(touch INJECTED) b", "q'uote\"d `touch INJECTED`", "semi;touch INJECTED" };
     for (const auto* name : hostileNames)
     {

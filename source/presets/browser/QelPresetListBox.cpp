@@ -46,8 +46,7 @@ int PresetDataSorter::compareElements (const PresetData& first, const PresetData
 {
     switch (columnId)
     {
-        // Equal marks compare equal: a comparator that calls two records each greater than the
-        // other breaks the sort (std::sort may then run past the array's ends).
+        // Favourites first whichever way the header points; the order within each group is open.
         case 1: return first.isFavorite == second.isFavorite ? 0 : (first.isFavorite ? -1 : 1);
         case 2: return first.name.compareNatural (second.name) * direction;
         case 3: return firstTag (first).compareNatural (firstTag (second)) * direction;
