@@ -27,6 +27,15 @@ juce_add_plugin (QelVeskX
 
 add_library (qel_core ALIAS QelVeskX)
 
+include (cmake/PatchedJuceWrappers.cmake)
+
+# Once loaded, the plug-in's code stays mapped: some hosts unload a library while an instance
+# they created is still open (a scanner looking at the plug-in), and JUCE's message and timer
+# threads would then run in unmapped code.
+foreach (wrapper_target QelVeskX_VST3 QelVeskX_VST)
+    target_link_options (${wrapper_target} PRIVATE "LINKER:-z,nodelete")
+endforeach()
+
 file (GLOB_RECURSE QEL_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/source/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/source/*.h")

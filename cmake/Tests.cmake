@@ -14,6 +14,28 @@ target_include_directories (qel_unit_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/
 target_link_libraries (qel_unit_tests PRIVATE GTest::gtest)
 gtest_discover_tests (qel_unit_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
 
+# Widget tests: every tests/ui/*.cpp. They render components into images and need a message
+# manager but no display.
+file (GLOB QEL_UI_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/ui/*.cpp")
+add_executable (qel_ui_tests ${QEL_UI_TEST_SOURCES} tests/support/TestMain.cpp)
+qel_link_core (qel_ui_tests)
+target_include_directories (qel_ui_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+target_link_libraries (qel_ui_tests PRIVATE GTest::gtest)
+gtest_discover_tests (qel_ui_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+
+# Pictures for people: every widget in its states at scale 1 and 2, written as PNG files into
+# <build>/gallery by `cmake --build <build> --target gallery` (also run as a test).
+add_executable (qel_gallery tests/gallery/Gallery.cpp)
+qel_link_core (qel_gallery)
+target_include_directories (qel_gallery PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+add_custom_target (gallery
+                   COMMAND qel_gallery "${CMAKE_CURRENT_BINARY_DIR}/gallery"
+                   DEPENDS qel_gallery
+                   COMMENT "Writing the widget gallery to ${CMAKE_CURRENT_BINARY_DIR}/gallery"
+                   VERBATIM)
+add_test (NAME Gallery.WritesEveryWidgetAtScales1And2
+          COMMAND qel_gallery "${CMAKE_CURRENT_BINARY_DIR}/gallery")
+
 # The preset browser: catalogue, file commands and the browser driven as a user would (needs a
 # display: scripts/test.sh runs ctest under xvfb-run).
 file (GLOB QEL_PRESET_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/presets/*.cpp")
@@ -23,7 +45,7 @@ target_include_directories (qel_preset_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR
 target_link_libraries (qel_preset_tests PRIVATE GTest::gtest X11)
 gtest_discover_tests (qel_preset_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
 
-# Pictures of the open browser for people to look at: build/screenshots/browser-*.png.
+# Pictures of the open browser for people to look at: <build>/screenshots/browser-*.png.
 add_executable (qel_browser_screenshots tests/presets/screenshots/BrowserScreenshots.cpp)
 qel_link_core (qel_browser_screenshots)
 target_include_directories (qel_browser_screenshots PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")

@@ -484,7 +484,7 @@ struct clap_host_latency_t
 
 inline constexpr char CLAP_EXT_TAIL[] = "clap.tail";
 
-// UINT32_MAX would mean an infinite tail.
+// INT32_MAX or more means an infinite tail.
 struct clap_plugin_tail_t
 {
     uint32_t (*get) (const clap_plugin_t* plugin);

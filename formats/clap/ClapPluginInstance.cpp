@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace
 {
@@ -15,8 +16,13 @@ namespace
     // A state block larger than this is not ours.
     constexpr int64_t maximumStateSize = 64 * 1024 * 1024;
 
-    // Root element of the processor's state block.
-    const char* const stateElementName = "QEL-Vesk-X";
+    // Guards what every instance of the module shares: JUCE's initialisation count and the
+    // message loop. Never taken on the audio thread.
+    std::mutex& sharedStateLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
 
     // Room for the MIDI of one block without allocating on the audio thread.
     constexpr int midiBufferBytes = 64 * 1024;
@@ -33,6 +39,18 @@ namespace
     {
         return isCoreEvent (header) && header.type == CLAP_EVENT_PARAM_VALUE
             && header.size >= sizeof (clap_event_param_value_t);
+    }
+
+    bool isTransport (const clap_event_header_t& header) noexcept
+    {
+        return isCoreEvent (header) && header.type == CLAP_EVENT_TRANSPORT
+            && header.size >= sizeof (clap_event_transport_t);
+    }
+
+    // Events that cut the block: the samples before them run with the old state.
+    bool startsSlice (const clap_event_header_t& header) noexcept
+    {
+        return isParameterValue (header) || isTransport (header);
     }
 
     void copyText (const juce::String& text, char* destination, size_t capacity)
@@ -144,11 +162,19 @@ void ClapPluginInstance::PlayHead::setBlock (const clap_event_transport_t* trans
 {
     transport = transportOfBlock;
     sampleRate = rate;
+    transportStart = 0;
     offset = 0;
 }
 
-// The host's transport describes the start of the block; a slice further in moves the song
-// position on by its offset while the transport plays.
+void ClapPluginInstance::PlayHead::setTransport (const clap_event_transport_t* newTransport, uint32_t sampleInBlock) noexcept
+{
+    transport = newTransport;
+    transportStart = sampleInBlock;
+}
+
+// The host's transport describes the start of the block, or the sample of the transport event
+// that replaced it; a slice further in moves the song position on by its distance from there
+// while the transport plays.
 juce::Optional<juce::AudioPlayHead::PositionInfo> ClapPluginInstance::PlayHead::getPosition() const
 {
     if (transport == nullptr)
@@ -156,7 +182,8 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> ClapPluginInstance::PlayHead::
 
     const auto& t = *transport;
     const auto playing = (t.flags & CLAP_TRANSPORT_IS_PLAYING) != 0;
-    const auto secondsIntoBlock = playing && sampleRate > 0.0 ? offset / sampleRate : 0.0;
+    const auto samplesSinceTransport = offset > transportStart ? offset - transportStart : 0u;
+    const auto secondsIntoBlock = playing && sampleRate > 0.0 ? samplesSinceTransport / sampleRate : 0.0;
     constexpr auto beatFactor = static_cast<double> (CLAP_BEATTIME_FACTOR);
     constexpr auto secondFactor = static_cast<double> (CLAP_SECTIME_FACTOR);
 
@@ -209,7 +236,14 @@ ClapPluginInstance::ClapPluginInstance (const clap_host_t* hostToUse)
     plugin.destroy = [] (const clap_plugin_t* p) { from (p).destroy(); };
     plugin.activate = [] (const clap_plugin_t* p, double rate, uint32_t, uint32_t maxFrames) { return from (p).activate (rate, maxFrames); };
     plugin.deactivate = [] (const clap_plugin_t* p) { from (p).deactivate(); };
-    plugin.start_processing = [] (const clap_plugin_t* p) { from (p).processing = true; return true; };
+    plugin.start_processing = [] (const clap_plugin_t* p)
+    {
+        auto& self = from (p);
+        if (! self.active.load())
+            return false;
+        self.processing = true;
+        return true;
+    };
     plugin.stop_processing = [] (const clap_plugin_t* p) { from (p).processing = false; };
     plugin.reset = [] (const clap_plugin_t* p)
     {
@@ -237,6 +271,14 @@ bool ClapPluginInstance::init()
     if (processor != nullptr)
         return true;
 
+    if (messageLoop == nullptr)
+    {
+        const std::lock_guard<std::mutex> lock (sharedStateLock());
+        juceInitialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        sharedMessageLoop = std::make_unique<juce::SharedResourcePointer<ClapMessageLoop>>();
+        messageLoop = &sharedMessageLoop->get();
+    }
+
     if (host->get_extension != nullptr)
     {
         hostParams = static_cast<const clap_host_params_t*> (host->get_extension (host, CLAP_EXT_PARAMS));
@@ -246,6 +288,7 @@ bool ClapPluginInstance::init()
 
     if (! joinedLoop)
     {
+        const std::lock_guard<std::mutex> lock (sharedStateLock());
         loopClient.host = host;
         messageLoop->join (loopClient);
         joinedLoop = true;
@@ -279,6 +322,7 @@ void ClapPluginInstance::createProcessor()
         slot.ranged = dynamic_cast<juce::RangedAudioParameter*> (parameters[i]);
         const auto idText = slot.ranged != nullptr ? slot.ranged->getParameterID() : juce::String (i);
         slot.id = hashParameterId (idText);
+        slot.isBypass = slot.ranged != nullptr && idText == "bypass";
         slotById.emplace_back (slot.id, i);
     }
 
@@ -298,19 +342,26 @@ void ClapPluginInstance::destroy()
     if (active)
         deactivate();
 
-    destroyEditor();
-
-    messageLoop->callOnMessageThread ([this]
+    if (messageLoop != nullptr)
     {
-        if (processor != nullptr)
-        {
-            processor->removeListener (this);
-            processor.reset();
-        }
-    });
+        destroyEditor();
 
-    if (joinedLoop)
-        messageLoop->leave (loopClient);
+        messageLoop->callOnMessageThread ([this]
+        {
+            if (processor != nullptr)
+            {
+                processor->removeListener (this);
+                processor.reset();
+            }
+        });
+
+        const std::lock_guard<std::mutex> lock (sharedStateLock());
+        if (joinedLoop)
+            messageLoop->leave (loopClient);
+        messageLoop = nullptr;
+        sharedMessageLoop.reset();
+        juceInitialiser.reset();
+    }
 
     delete this;
 }
@@ -334,11 +385,14 @@ bool ClapPluginInstance::activate (double rate, uint32_t maxFrames)
     return true;
 }
 
+// The host may skip stop_processing before deactivating; processing ends here either way, so
+// that editor changes ask for a flush again and start_processing has to come after activate.
 void ClapPluginInstance::deactivate()
 {
     if (! active)
         return;
     active = false;
+    processing = false;
     processor->releaseResources();
 }
 
@@ -392,9 +446,10 @@ clap_process_status ClapPluginInstance::process (const clap_process_t& block)
     playHead.setBlock (block.transport, sampleRate);
     midi.clear();
 
-    // Host events arrive sorted by time. The block is cut at every parameter change, so that
-    // the processor runs the samples before it with the old value and the rest with the new;
-    // MIDI events go to the slice they fall in, at their sample.
+    // Host events arrive sorted by time. The block is cut at every parameter change and every
+    // transport change, so that the processor runs the samples before it with the old value or
+    // position and the rest with the new; MIDI events go to the slice they fall in, at their
+    // sample.
     uint32_t position = 0;
     uint32_t next = 0;
     do
@@ -403,7 +458,7 @@ clap_process_status ClapPluginInstance::process (const clap_process_t& block)
         for (auto k = next; k < numEvents; ++k)
         {
             const auto* header = in->get (in, k);
-            if (header != nullptr && isParameterValue (*header) && header->time > position)
+            if (header != nullptr && startsSlice (*header) && header->time > position)
             {
                 boundary = std::min (boundary, header->time);
                 break;
@@ -420,6 +475,8 @@ clap_process_status ClapPluginInstance::process (const clap_process_t& block)
 
             if (isParameterValue (*header))
                 applyParameterEvent (*header);
+            else if (isTransport (*header))
+                playHead.setTransport (reinterpret_cast<const clap_event_transport_t*> (header), std::max (header->time, position));
             else if (numFrames > 0)
                 addMidiEvent (*header, static_cast<int> (header->time > position ? header->time - position : 0));
         }
@@ -439,6 +496,12 @@ clap_process_status ClapPluginInstance::process (const clap_process_t& block)
 
     playHead.setBlock (nullptr, sampleRate);
     sendPendingChanges (block.out_events);
+
+    // The output was written sample by sample; no channel is known to hold one value.
+    if (block.audio_outputs != nullptr)
+        for (uint32_t i = 0; i < block.audio_outputs_count; ++i)
+            block.audio_outputs[i].constant_mask = 0;
+
     return CLAP_PROCESS_CONTINUE;
 }
 
@@ -515,6 +578,7 @@ void ClapPluginInstance::sendPendingChanges (const clap_output_events_t* out) no
         const auto begun = slot.gestureBegun.exchange (false, std::memory_order_acq_rel);
         const auto changed = slot.valueChanged.exchange (false, std::memory_order_acq_rel);
         const auto depth = slot.gestureDepth.load (std::memory_order_acquire);
+        const auto fromController = changed && slot.pendingFromController.load (std::memory_order_acquire);
 
         if (! begun && ! changed && ! (slot.hostGestureOpen && depth <= 0))
             continue;
@@ -523,6 +587,7 @@ void ClapPluginInstance::sendPendingChanges (const clap_output_events_t* out) no
         gesture.header.size = sizeof (gesture);
         gesture.header.time = 0;
         gesture.header.space_id = CLAP_CORE_EVENT_SPACE_ID;
+        gesture.header.flags = fromController ? CLAP_EVENT_DONT_RECORD : 0u;
         gesture.param_id = slot.id;
 
         if (! slot.hostGestureOpen && (begun || changed || depth > 0))
@@ -538,6 +603,7 @@ void ClapPluginInstance::sendPendingChanges (const clap_output_events_t* out) no
             value.header.time = 0;
             value.header.space_id = CLAP_CORE_EVENT_SPACE_ID;
             value.header.type = CLAP_EVENT_PARAM_VALUE;
+            value.header.flags = fromController ? CLAP_EVENT_DONT_RECORD : 0u;
             value.param_id = slot.id;
             value.note_id = -1;
             value.port_index = -1;
@@ -576,6 +642,9 @@ void ClapPluginInstance::audioProcessorParameterChanged (juce::AudioProcessor*, 
     if (slot.applyingHostValue.load())
         return;
 
+    auto* qel = dynamic_cast<QelAudioProcessor*> (processor.get());
+    const auto fromController = qel != nullptr && qel->midiProcessor != nullptr && qel->midiProcessor->isApplyingControllerChange();
+    slot.pendingFromController.store (fromController, std::memory_order_release);
     slot.pendingValue.store (newValue, std::memory_order_release);
     slot.valueChanged.store (true, std::memory_order_release);
     requestFlushWhenIdle();
@@ -614,7 +683,8 @@ bool ClapPluginInstance::getParameterInfo (uint32_t index, clap_param_info_t& in
     const auto& slot = slots[index];
     std::memset (&info, 0, sizeof (info));
     info.id = slot.id;
-    info.flags = slot.parameter->isAutomatable() ? CLAP_PARAM_IS_AUTOMATABLE : 0u;
+    info.flags = (slot.parameter->isAutomatable() ? CLAP_PARAM_IS_AUTOMATABLE : 0u)
+               | (slot.isBypass ? CLAP_PARAM_IS_BYPASS : 0u);
     info.cookie = nullptr;
     copyText (slot.parameter->getName (static_cast<int> (CLAP_NAME_SIZE) - 1), info.name, CLAP_NAME_SIZE);
     info.module[0] = 0;
@@ -688,22 +758,6 @@ bool ClapPluginInstance::saveState (const clap_ostream_t& stream)
     return true;
 }
 
-bool ClapPluginInstance::isAcceptableState (const juce::MemoryBlock& data)
-{
-    // The processor's block is JUCE's binary XML: a magic number, the length of the text that
-    // follows, then the text. A block that ends before its own declared length is truncated.
-    const auto size = data.getSize();
-    if (size <= 8)
-        return false;
-
-    const auto declaredLength = static_cast<int32_t> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data.getData(), 4)));
-    if (declaredLength <= 0 || static_cast<size_t> (declaredLength) > size - 8)
-        return false;
-
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), static_cast<int> (size));
-    return xml != nullptr && xml->hasTagName (stateElementName);
-}
-
 bool ClapPluginInstance::loadState (const clap_istream_t& stream)
 {
     if (processor == nullptr || stream.read == nullptr)
@@ -723,19 +777,42 @@ bool ClapPluginInstance::loadState (const clap_istream_t& stream)
         data.append (chunk, static_cast<size_t> (got));
     }
 
-    if (! isAcceptableState (data))
-        return false;
-
+    // Only the processor's own reader sees the bytes: it bounds the size, the encoding and the
+    // grammar before any parser does. True means the state was applied.
+    auto applied = false;
     messageLoop->callOnMessageThread ([&]
     {
         loadingState = true;
-        processor->setStateInformation (data.getData(), static_cast<int> (data.getSize()));
+        if (auto* qel = dynamic_cast<QelAudioProcessor*> (processor.get()))
+        {
+            applied = qel->applyStateInformation (data.getData(), static_cast<int> (data.getSize()));
+        }
+        else
+        {
+            processor->setStateInformation (data.getData(), static_cast<int> (data.getSize()));
+            applied = true;
+        }
         loadingState = false;
     });
 
+    if (! applied)
+        return false;
+
+    // Edits made before the load are superseded by it; the host reads the loaded values.
+    discardPendingChanges();
     if (hostParams != nullptr && hostParams->rescan != nullptr)
         hostParams->rescan (host, CLAP_PARAM_RESCAN_VALUES);
     return true;
+}
+
+void ClapPluginInstance::discardPendingChanges() noexcept
+{
+    for (int i = 0; i < numSlots; ++i)
+    {
+        auto& slot = slots[static_cast<size_t> (i)];
+        slot.valueChanged.store (false, std::memory_order_release);
+        slot.pendingFromController.store (false, std::memory_order_release);
+    }
 }
 
 //==============================================================================
@@ -1006,18 +1083,21 @@ const clap_plugin_latency_t ClapPluginInstance::latencyExtension {
     }
 };
 
-// The processor reports an infinite tail (its echoes may ring forever); hosts are told 0
-// samples, so that they keep processing by the CONTINUE status rather than waiting for a tail.
+// The processor reports an infinite tail (its echoes may ring forever). CLAP reads INT32_MAX
+// samples or more as infinite; a finite tail stays below that.
 const clap_plugin_tail_t ClapPluginInstance::tailExtension {
     [] (const clap_plugin_t* p)
     {
+        constexpr auto infiniteTail = static_cast<uint32_t> (INT32_MAX);
         auto& self = from (p);
         if (self.processor == nullptr)
             return 0u;
         const auto seconds = self.processor->getTailLengthSeconds();
+        if (std::isinf (seconds) && seconds > 0.0)
+            return infiniteTail;
         if (! std::isfinite (seconds) || seconds <= 0.0)
             return 0u;
-        return static_cast<uint32_t> (std::min (seconds * self.sampleRate, static_cast<double> (UINT32_MAX - 1)));
+        return static_cast<uint32_t> (std::min (seconds * self.sampleRate, static_cast<double> (infiniteTail - 1)));
     }
 };
 
@@ -1037,7 +1117,7 @@ const clap_plugin_timer_support_t ClapPluginInstance::timerExtension {
     [] (const clap_plugin_t* p, clap_id timerId)
     {
         auto& self = from (p);
-        if (timerId == self.loopClient.timerId)
+        if (self.messageLoop != nullptr && timerId == self.loopClient.timerId)
             self.messageLoop->dispatchPending();
     }
 };

@@ -58,6 +58,12 @@ private:
         // back to the host as if the user had made it.
         std::atomic<bool> applyingHostValue { false };
 
+        // The pending value came from a mapped MIDI controller: the host must not record it.
+        std::atomic<bool> pendingFromController { false };
+
+        // The parameter that mutes the delay input: the host's bypass button may drive it.
+        bool isBypass = false;
+
         // Reader side only: a begin has been sent to the host and its end has not.
         bool hostGestureOpen = false;
 
@@ -71,12 +77,15 @@ private:
     {
     public:
         void setBlock (const clap_event_transport_t* transportOfBlock, double rate) noexcept;
+        // A transport event inside the block: from its sample on, the position is told from it.
+        void setTransport (const clap_event_transport_t* newTransport, uint32_t sampleInBlock) noexcept;
         void setOffset (uint32_t samplesIntoBlock) noexcept { offset = samplesIntoBlock; }
         juce::Optional<PositionInfo> getPosition() const override;
 
     private:
         const clap_event_transport_t* transport = nullptr;
         double sampleRate = 44100.0;
+        uint32_t transportStart = 0; // the sample of the block the transport describes
         uint32_t offset = 0;
     };
 
@@ -105,7 +114,7 @@ private:
     // State
     bool saveState (const clap_ostream_t& stream);
     bool loadState (const clap_istream_t& stream);
-    static bool isAcceptableState (const juce::MemoryBlock& data);
+    void discardPendingChanges() noexcept;
 
     // Audio ports
     uint32_t countAudioPorts (bool isInput) const;
@@ -143,9 +152,12 @@ private:
     static const clap_plugin_gui_t guiExtension;
 
     //==============================================================================
-    // JUCE stays initialised, and the message loop alive, for as long as any instance exists.
-    juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    juce::SharedResourcePointer<ClapMessageLoop> messageLoop;
+    // JUCE stays initialised, and the message loop alive, for as long as any initialised
+    // instance exists. Both are taken in init and given back in destroy (main thread), never in
+    // the constructor: hosts may create instances on several threads at once.
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInitialiser;
+    std::unique_ptr<juce::SharedResourcePointer<ClapMessageLoop>> sharedMessageLoop;
+    ClapMessageLoop* messageLoop = nullptr;
 
     clap_plugin_t plugin {};
     const clap_host_t* host = nullptr;
@@ -163,7 +175,7 @@ private:
     // Main thread writes (activate/deactivate), audio thread reads.
     double sampleRate = 44100.0;
     uint32_t sliceCapacity = 0;
-    bool active = false;
+    std::atomic<bool> active { false };
 
     // Written by start/stop_processing on the audio thread, read by parameter listeners on
     // any thread to decide whether the host must be asked for a flush.

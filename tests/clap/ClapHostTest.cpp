@@ -1,46 +1,32 @@
 // The built CLAP module, driven through clap_entry only, as a host drives it.
 
 #include "ClapTestHost.h"
+#include "support/ParameterTable.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <thread>
 
 namespace
 {
-    struct ParameterRow
-    {
-        const char* id;
-        const char* name;
-        double maximum;
-        double defaultValue;
-    };
-
-    // The parameters in layout order: the order hosts list them in.
-    const ParameterRow parameterTable[] = {
-        { "drive", "Drive", 1, 0.5 }, { "dryWet", "Dry", 1, 0.5 }, { "volume", "Wet", 1, 0.5 },
-        { "timeL", "Time L", 1, 0.5 }, { "timeR", "Time R", 1, 0.5 }, { "timeSync", "Time Sync", 1, 1 },
-        { "timeOffset", "Time Offset", 1, 0.5 }, { "timeLink", "Time Link", 1, 1 }, { "timeRate", "LFO Rate", 1, 0.5 },
-        { "timeWidth", "LFO Width", 1, 0 }, { "timeDepth", "Time Depth", 1, 0 }, { "filterCutoff", "Filter Cutoff", 1, 1 },
-        { "filterResonance", "Filter Resonance", 1, 0 }, { "filterHighPass", "Filter High Pass", 1, 0 },
-        { "filterDepth", "Filter Depth", 1, 0 }, { "feedbackL", "Feedback L", 1, 0 }, { "feedbackR", "Feedback R", 1, 0 },
-        { "feedbackLink", "Feedback Link", 1, 1 }, { "optionFx", "Option FX", 1, 0 },
-        { "optionPingPong", "Option Ping Pong", 1, 0 }, { "optionMidiLearn", "Option MIDI Learn", 1, 0 },
-        { "optionMidiClear", "Option MIDI Clear", 1, 0 }, { "bypass", "Bypass", 1, 0 }, { "veskMode", "Mode", 4, 0 },
-        { "loFiBitDepth", "Bits", 1, 1 }, { "loFiSampleRate", "Sample Rate", 1, 1 }, { "lfophase", "LFO phase", 1, 0 },
-        { "lfosync", "LFO sync", 1, 0 }, { "duckingamount", "Ducking amount", 1, 0 },
-        { "sidechainenabled", "Sidechain enabled", 1, 0 }, { "lfowaveform", "LFO Waveform", 5, 0 }, { "tab", "Tab", 1, 0 },
-    };
+    const auto& parameterTable = ParameterTable::rows;
 
     constexpr auto numParameters = sizeof (parameterTable) / sizeof (parameterTable[0]);
 
-    // The hash JUCE's VST3 wrapper gives a parameter id, computed here independently.
     clap_id expectedId (const char* parameterId)
     {
-        return static_cast<clap_id> (juce::String (parameterId).hashCode()) & 0x7fffffffu;
+        for (const auto& row : parameterTable)
+            if (std::strcmp (row.id, parameterId) == 0)
+                return row.hostId;
+        ADD_FAILURE() << "no parameter " << parameterId;
+        return CLAP_INVALID_ID;
     }
 
     template <typename Extension>
@@ -105,6 +91,20 @@ namespace
         clap_audio_buffer_t inputs[2] {};
         clap_audio_buffer_t outputs[1] {};
     };
+
+    // A host state block as the processor writes it: magic number, stored text length, the
+    // text and a zero byte. `storedLength` overrides the length written in the header.
+    std::vector<unsigned char> makeStateBlock (const std::string& text, int64_t storedLength = -1)
+    {
+        std::vector<unsigned char> block (8);
+        const uint32_t magic = 0x21324356;
+        const auto length = static_cast<uint32_t> (storedLength >= 0 ? storedLength : static_cast<int64_t> (text.size()));
+        std::memcpy (block.data(), &magic, 4);
+        std::memcpy (block.data() + 4, &length, 4);
+        block.insert (block.end(), text.begin(), text.end());
+        block.push_back (0);
+        return block;
+    }
 
     clap_event_transport_t makeTransport (double tempo, double quarterNotes, bool playing)
     {
@@ -283,7 +283,8 @@ TEST_F (ClapInstance, DeclaresItsPortsLatencyTailAndNoEditorWhileThereIsNone)
 
     EXPECT_EQ (extensionOf<clap_plugin_latency_t> (plugin, CLAP_EXT_LATENCY)->get (plugin), 0u);
     ASSERT_TRUE (plugin->activate (plugin, 48000.0, 1, 512));
-    EXPECT_EQ (extensionOf<clap_plugin_tail_t> (plugin, CLAP_EXT_TAIL)->get (plugin), 0u);
+    EXPECT_GE (extensionOf<clap_plugin_tail_t> (plugin, CLAP_EXT_TAIL)->get (plugin), static_cast<uint32_t> (INT32_MAX))
+        << "the echoes may ring forever: an infinite tail, so that offline renders are not cut";
     plugin->deactivate (plugin);
 
     auto* render = extensionOf<clap_plugin_render_t> (plugin, CLAP_EXT_RENDER);
@@ -363,13 +364,15 @@ TEST_F (ClapParams, ListsThe32ParametersWithStableIdsNamesRangesDefaultsAndTexts
         EXPECT_STREQ (info.module, "");
         EXPECT_NE (info.flags & CLAP_PARAM_IS_AUTOMATABLE, 0u) << row.id;
         EXPECT_EQ (info.flags & (CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_READONLY | CLAP_PARAM_IS_HIDDEN), 0u) << row.id;
+        EXPECT_EQ ((info.flags & CLAP_PARAM_IS_BYPASS) != 0, std::strcmp (row.id, "bypass") == 0)
+            << row.id << ": only \"Bypass\" is offered to the host's bypass button";
         EXPECT_EQ (info.min_value, 0.0) << row.id;
         EXPECT_EQ (info.max_value, row.maximum) << row.id;
-        EXPECT_NEAR (info.default_value, row.defaultValue, 1e-6) << row.id;
+        EXPECT_NEAR (info.default_value, row.maximum * row.defaultNormalised, 1e-6) << row.id;
 
         double value = -1.0;
         ASSERT_TRUE (params->get_value (plugin, info.id, &value));
-        EXPECT_NEAR (value, row.defaultValue, 1e-6) << row.id;
+        EXPECT_NEAR (value, row.maximum * row.defaultNormalised, 1e-6) << row.id;
 
         char text[64] = {};
         ASSERT_TRUE (params->value_to_text (plugin, info.id, value, text, sizeof (text))) << row.id;
@@ -463,7 +466,7 @@ TEST_F (ClapProcess, ActivatesAtCommonRatesWithVaryingBlockSizesAndKeepsTheOutpu
                 clap_test::InputEvents in;
                 clap_test::OutputEvents out;
                 const auto p = block.makeProcess (&in.list, &out.list, blockIndex % 2 == 0 ? &transport : nullptr, time);
-                EXPECT_EQ (plugin->process (plugin, &p), CLAP_PROCESS_CONTINUE);
+                EXPECT_EQ (host.process (plugin, p), CLAP_PROCESS_CONTINUE);
                 for (uint32_t i = 0; i < frames; ++i)
                     ASSERT_TRUE (std::isfinite (block.sampleOut (0, i)) && std::isfinite (block.sampleOut (1, i)));
                 time += frames;
@@ -522,8 +525,8 @@ TEST_F (ClapProcess, InPlaceAndSeparateBuffersGiveTheSameOutputWithEventsInsideT
         clap_test::OutputEvents outA, outB;
         const auto pa = a.makeProcess (&in.list, &outA.list, &transport, blockIndex * frames);
         const auto pb = b.makeProcess (&in.list, &outB.list, &transport, blockIndex * frames);
-        ASSERT_EQ (inPlace->process (inPlace, &pa), CLAP_PROCESS_CONTINUE);
-        ASSERT_EQ (separate->process (separate, &pb), CLAP_PROCESS_CONTINUE);
+        ASSERT_EQ (host.process (inPlace, pa), CLAP_PROCESS_CONTINUE);
+        ASSERT_EQ (host.process (separate, pb), CLAP_PROCESS_CONTINUE);
 
         for (uint32_t i = 0; i < frames; ++i)
             for (int c = 0; c < 2; ++c)
@@ -627,4 +630,223 @@ TEST_F (ClapState, RefusesEmptyTruncatedAndForeignStreamsAndKeepsItsParameters)
     clap_test::MemoryStream again;
     again.bytes = bytes;
     EXPECT_TRUE (state->load (plugin, &again.in));
+}
+
+// Blocks that the processor's reader refuses must be refused before any parser sees them (the
+// framework's parser hangs, overflows its stack or crawls on some), and load must not answer
+// true for a block that was not applied.
+TEST_F (ClapState, RefusesBlocksMadeToHurtQuicklyAndSaysSoWithoutChangingAnything)
+{
+    auto* plugin = createInstance();
+    ASSERT_NE (plugin, nullptr);
+    auto* state = extensionOf<clap_plugin_state_t> (plugin, CLAP_EXT_STATE);
+
+    setDistinctValues (plugin);
+    const auto valuesBefore = valuesOf (plugin);
+
+    const std::string open = "<QEL-Vesk-X version=\"5\" drive=\"0.9\">";
+    const std::string close = "</QEL-Vesk-X>";
+
+    std::string deep = open;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 100000; ++i)
+        deep += "</a>";
+    deep += close;
+
+    std::string manyAttributes = "<QEL-Vesk-X version=\"5\"";
+    for (int i = 0; i < 320000; ++i)
+        manyAttributes += " a" + std::to_string (i) + "=\"\"";
+    manyAttributes += "/>";
+
+    std::string oversized = open;
+    oversized += "<!--" + std::string ((1 << 20) + 16, 'x') + "-->";
+    oversized += close;
+
+    const struct
+    {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        { "processing instruction followed by text", "<QEL-Vesk-X version=\"5\"><?p?>x</QEL-Vesk-X>" },
+        { "100,000 nested elements", deep },
+        { "320,000 distinct attributes", manyAttributes },
+        { "document type declaration", "<!DOCTYPE QEL-Vesk-X [<!ENTITY e \"0.9\">]>" + open + close },
+        { "broken UTF-8", open + "\xc3\x28" + close },
+        { "text over 1 MiB", oversized },
+    };
+
+    for (const auto& c : cases)
+    {
+        clap_test::MemoryStream stream (1 << 16);
+        stream.bytes = makeStateBlock (c.text);
+        EXPECT_FALSE (state->load (plugin, &stream.in)) << c.what;
+        EXPECT_EQ (valuesOf (plugin), valuesBefore) << c.what;
+    }
+}
+
+TEST_F (ClapState, ReadsABlockWhoseStoredLengthRunsPastTheDataUpToTheEndOfTheData)
+{
+    auto* plugin = createInstance();
+    ASSERT_NE (plugin, nullptr);
+    auto* state = extensionOf<clap_plugin_state_t> (plugin, CLAP_EXT_STATE);
+
+    const std::string text = "<QEL-Vesk-X version=\"5\" drive=\"0.25\" veskMode=\"0.5\"/>";
+    clap_test::MemoryStream stream;
+    stream.bytes = makeStateBlock (text, static_cast<int64_t> (text.size()) + 1000);
+
+    const auto rescansBefore = host.valueRescans;
+    ASSERT_TRUE (state->load (plugin, &stream.in));
+    EXPECT_EQ (host.valueRescans, rescansBefore + 1);
+
+    double value = -1.0;
+    auto* params = extensionOf<clap_plugin_params_t> (plugin, CLAP_EXT_PARAMS);
+    ASSERT_TRUE (params->get_value (plugin, expectedId ("drive"), &value));
+    EXPECT_NEAR (value, 0.25, 1e-6);
+    ASSERT_TRUE (params->get_value (plugin, expectedId ("veskMode"), &value));
+    EXPECT_NEAR (value, 2.0, 1e-6);
+}
+
+//==============================================================================
+TEST_F (ClapProcess, ClearsTheOutputsConstantMaskAndStopsWithDeactivate)
+{
+    auto* plugin = createInstance();
+    ASSERT_NE (plugin, nullptr);
+
+    constexpr uint32_t frames = 64;
+    ASSERT_TRUE (plugin->activate (plugin, 48000.0, 1, frames));
+    ASSERT_TRUE (plugin->start_processing (plugin));
+
+    AudioBlock block (frames, false);
+    block.fill (0);
+    block.outputs[0].constant_mask = ~uint64_t (0); // what the host's buffer said before
+    clap_test::InputEvents in;
+    clap_test::OutputEvents out;
+    const auto p = block.makeProcess (&in.list, &out.list, nullptr, 0);
+    ASSERT_EQ (host.process (plugin, p), CLAP_PROCESS_CONTINUE);
+    EXPECT_EQ (block.outputs[0].constant_mask, 0u) << "the output holds what the plug-in wrote";
+
+    // A host that deactivates without stopping first: processing ends all the same.
+    plugin->deactivate (plugin);
+    block.mainOut[0].assign (frames, 7.0f);
+    EXPECT_EQ (host.process (plugin, p), CLAP_PROCESS_ERROR);
+    EXPECT_EQ (block.mainOut[0][0], 7.0f) << "nothing runs while inactive";
+    bool started = true;
+    host.onAudioThread ([&] { started = plugin->start_processing (plugin); });
+    EXPECT_FALSE (started) << "processing starts only after activate";
+
+    ASSERT_TRUE (plugin->activate (plugin, 48000.0, 1, frames));
+    host.onAudioThread ([&] { started = plugin->start_processing (plugin); });
+    EXPECT_TRUE (started);
+    EXPECT_EQ (host.process (plugin, p), CLAP_PROCESS_CONTINUE);
+    host.onAudioThread ([&] { plugin->stop_processing (plugin); });
+    plugin->deactivate (plugin);
+}
+
+// A learned controller moves its parameter; the host is told, but must not record the move as
+// automation (the controller data is already on the track).
+TEST_F (ClapProcess, ParameterChangesFromMappedControllersAreMarkedNotToBeRecorded)
+{
+    auto* plugin = createInstance();
+    ASSERT_NE (plugin, nullptr);
+
+    clap_test::MemoryStream mapping;
+    mapping.bytes = makeStateBlock ("<QEL-Vesk-X version=\"5\"><midimap><map param=\"drive\" controllernumber=\"7\"/></midimap></QEL-Vesk-X>");
+    ASSERT_TRUE (extensionOf<clap_plugin_state_t> (plugin, CLAP_EXT_STATE)->load (plugin, &mapping.in));
+
+    // Offline, the controller's change is applied within the block it arrives in.
+    ASSERT_TRUE (extensionOf<clap_plugin_render_t> (plugin, CLAP_EXT_RENDER)->set (plugin, CLAP_RENDER_OFFLINE));
+    constexpr uint32_t frames = 64;
+    ASSERT_TRUE (plugin->activate (plugin, 48000.0, 1, frames));
+    host.onAudioThread ([&] { plugin->start_processing (plugin); });
+
+    AudioBlock block (frames, true);
+    clap_test::InputEvents in;
+    in.addMidi (0xb0, 7, 127, 3);
+    clap_test::OutputEvents out;
+    const auto p = block.makeProcess (&in.list, &out.list, nullptr, 0);
+    ASSERT_EQ (host.process (plugin, p), CLAP_PROCESS_CONTINUE);
+
+    int values = 0;
+    for (size_t i = 0; i < out.events.size(); ++i)
+    {
+        const auto& header = out.at (i);
+        EXPECT_NE (header.flags & CLAP_EVENT_DONT_RECORD, 0u) << "event type " << header.type;
+        if (header.type == CLAP_EVENT_PARAM_VALUE)
+        {
+            ++values;
+            const auto& value = reinterpret_cast<const clap_event_param_value_t&> (header);
+            EXPECT_EQ (value.param_id, expectedId ("drive"));
+            EXPECT_NEAR (value.value, 1.0, 1e-6);
+        }
+    }
+    EXPECT_EQ (values, 1);
+
+    host.onAudioThread ([&] { plugin->stop_processing (plugin); });
+    plugin->deactivate (plugin);
+}
+
+//==============================================================================
+// Instances may be created on any thread (a host's scanner and its main thread at once), while
+// the main thread initialises and destroys others.
+TEST_F (ClapInstance, CreatingInstancesOnSeveralThreadsAtOnceIsSafe)
+{
+    auto* factory = module.factory;
+    const auto* id = factory->get_plugin_descriptor (factory, 0)->id;
+
+    std::mutex lock;
+    std::deque<const clap_plugin_t*> created;
+    std::atomic<int> failures { 0 };
+    constexpr int numThreads = 4;
+    constexpr int perThread = 8;
+
+    std::vector<std::thread> creators;
+    for (int t = 0; t < numThreads; ++t)
+    {
+        creators.emplace_back ([&]
+        {
+            for (int i = 0; i < perThread; ++i)
+            {
+                auto* plugin = factory->create_plugin (factory, &host.host, id);
+                if (plugin == nullptr)
+                {
+                    ++failures;
+                    continue;
+                }
+                const std::lock_guard<std::mutex> guard (lock);
+                created.push_back (plugin);
+            }
+        });
+    }
+
+    // Meanwhile the main thread initialises and destroys what arrives, some without init.
+    int handled = 0;
+    while (handled < numThreads * perThread - failures.load())
+    {
+        const clap_plugin_t* plugin = nullptr;
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            if (! created.empty())
+            {
+                plugin = created.front();
+                created.pop_front();
+            }
+        }
+        if (plugin == nullptr)
+        {
+            std::this_thread::yield();
+            continue;
+        }
+        if (handled % 3 != 2)
+        {
+            EXPECT_TRUE (plugin->init (plugin));
+        }
+        plugin->destroy (plugin);
+        ++handled;
+    }
+
+    for (auto& thread : creators)
+        thread.join();
+    EXPECT_EQ (failures.load(), 0);
+    EXPECT_TRUE (host.timers.empty());
 }

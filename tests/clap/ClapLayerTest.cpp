@@ -3,6 +3,7 @@
 
 #include "ClapPluginInstance.h"
 #include "ClapTestHost.h"
+#include "engine/plugin/PluginProcessor.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -143,7 +144,7 @@ TEST_F (ClapLayer, AChangeWithoutGestureIsWrappedInOneAndAGestureSpanningBlocksS
         p.audio_outputs_count = 1;
         p.in_events = &in.list;
         p.out_events = &out.list;
-        EXPECT_EQ (plugin->process (plugin, &p), CLAP_PROCESS_CONTINUE);
+        EXPECT_EQ (host.process (plugin, p), CLAP_PROCESS_CONTINUE);
     };
 
     const auto drive = idOf (0);
@@ -233,5 +234,93 @@ TEST_F (ClapLayer, ProcessingWithParameterMidiAndTransportEventsAllocatesNothing
     EXPECT_EQ (allocationCount.load(), 0);
 
     plugin->stop_processing (plugin);
+    plugin->deactivate (plugin);
+}
+
+TEST_F (ClapLayer, ALoadedStateSupersedesEditsTheHostHasNotBeenToldYet)
+{
+    auto* state = static_cast<const clap_plugin_state_t*> (plugin->get_extension (plugin, CLAP_EXT_STATE));
+    clap_test::MemoryStream saved;
+    ASSERT_TRUE (state->save (plugin, &saved.out));
+
+    parameter (0).setValueNotifyingHost (0.9f); // an edit still queued for the host
+    parameter (2).beginChangeGesture();
+    parameter (2).setValueNotifyingHost (0.1f);
+    parameter (2).endChangeGesture();
+
+    ASSERT_TRUE (state->load (plugin, &saved.in));
+
+    clap_test::OutputEvents out;
+    flush (out);
+    std::vector<double> values;
+    summary (out, &values);
+    EXPECT_TRUE (values.empty()) << "a value from before the load would overwrite the loaded one in the host";
+}
+
+TEST_F (ClapLayer, DeactivatingEndsProcessingSoThatEditsAskForAFlushAgain)
+{
+    ASSERT_TRUE (plugin->activate (plugin, 44100.0, 64, 64));
+    bool started = false;
+    host.onAudioThread ([&] { started = plugin->start_processing (plugin); });
+    ASSERT_TRUE (started);
+
+    parameter (0).setValueNotifyingHost (0.25f);
+    EXPECT_EQ (host.flushRequests, 0) << "while processing, the next block carries the change";
+
+    plugin->deactivate (plugin); // the host skipped stop_processing
+    parameter (0).setValueNotifyingHost (0.5f);
+    EXPECT_EQ (host.flushRequests, 1) << "no block will come: the host must flush";
+}
+
+// The play head follows a transport event from its sample on: the last slice of the block runs
+// with the tempo the event carries.
+TEST_F (ClapLayer, ATransportEventInsideTheBlockTakesEffectFromItsSample)
+{
+    auto* qel = dynamic_cast<QelAudioProcessor*> (processor);
+    ASSERT_NE (qel, nullptr);
+
+    constexpr uint32_t frames = 128;
+    ASSERT_TRUE (plugin->activate (plugin, 48000.0, 1, frames));
+    host.onAudioThread ([&] { plugin->start_processing (plugin); });
+
+    auto makeTransport = [] (double tempo, uint32_t time)
+    {
+        clap_event_transport_t t {};
+        t.header = { sizeof (t), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT, 0 };
+        t.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_IS_PLAYING;
+        t.tempo = tempo;
+        return t;
+    };
+
+    std::vector<float> left (frames, 0.0f), right (frames, 0.0f), sideL (frames, 0.0f), sideR (frames, 0.0f);
+    float* main[] = { left.data(), right.data() };
+    float* side[] = { sideL.data(), sideR.data() };
+    clap_audio_buffer_t inputs[] = { { main, nullptr, 2, 0, 0 }, { side, nullptr, 2, 0, 0 } };
+    clap_audio_buffer_t outputs[] = { { main, nullptr, 2, 0, 0 } };
+
+    const auto atStart = makeTransport (100.0, 0);
+    clap_test::InputEvents in;
+    in.add (makeTransport (150.0, 64));
+    clap_test::OutputEvents out;
+
+    clap_process_t p {};
+    p.frames_count = frames;
+    p.transport = &atStart;
+    p.audio_inputs = inputs;
+    p.audio_outputs = outputs;
+    p.audio_inputs_count = 2;
+    p.audio_outputs_count = 1;
+    p.in_events = &in.list;
+    p.out_events = &out.list;
+    ASSERT_EQ (host.process (plugin, p), CLAP_PROCESS_CONTINUE);
+    EXPECT_EQ (qel->delayEngine->bpm, 150.0f);
+
+    // A block whose only transport is its own keeps that one.
+    clap_test::InputEvents none;
+    p.in_events = &none.list;
+    ASSERT_EQ (host.process (plugin, p), CLAP_PROCESS_CONTINUE);
+    EXPECT_EQ (qel->delayEngine->bpm, 100.0f);
+
+    host.onAudioThread ([&] { plugin->stop_processing (plugin); });
     plugin->deactivate (plugin);
 }

@@ -3,6 +3,10 @@
 // A small CLAP host for tests: loads a built module through clap_entry, offers the host
 // extensions a Linux host offers (thread check, params, state, latency, tail, timer and
 // file-descriptor support), and hands event lists and streams to the plug-in.
+//
+// The thread check answers as a real host does: the thread that made the Host is its main
+// thread, and process calls made through Host::process run on an audio thread of their own,
+// the only thread for which is_audio_thread answers true.
 
 #include "ClapAbi.h"
 
@@ -10,6 +14,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -199,6 +204,27 @@ namespace clap_test
             host.request_callback = [] (const clap_host_t* h) { self (h).callbackRequests++; };
         }
 
+        // Runs the function on the host's audio thread and waits for it.
+        template <typename Function>
+        void onAudioThread (Function&& function)
+        {
+            std::thread audio ([this, &function]
+            {
+                audioThread.store (std::this_thread::get_id());
+                function();
+                audioThread.store (std::thread::id());
+            });
+            audio.join();
+        }
+
+        // plugin->process, called on the audio thread.
+        clap_process_status process (const clap_plugin_t* plugin, const clap_process_t& block)
+        {
+            clap_process_status status = CLAP_PROCESS_ERROR;
+            onAudioThread ([&] { status = plugin->process (plugin, &block); });
+            return status;
+        }
+
         // One round of the host's main loop: due timers and readable descriptors.
         void runMainLoopOnce (const clap_plugin_t* plugin)
         {
@@ -220,7 +246,7 @@ namespace clap_test
         clap_host_t host {};
         bool mainLoopSupport;
         std::thread::id mainThread = std::this_thread::get_id();
-        std::thread::id audioThread {};
+        std::atomic<std::thread::id> audioThread {};
 
         std::vector<clap_id> timers;
         std::vector<int> fds;
@@ -243,7 +269,7 @@ namespace clap_test
         {
             static const clap_host_thread_check_t threadCheck {
                 [] (const clap_host_t* hh) { return std::this_thread::get_id() == self (hh).mainThread; },
-                [] (const clap_host_t* hh) { return std::this_thread::get_id() == self (hh).audioThread; }
+                [] (const clap_host_t* hh) { return std::this_thread::get_id() == self (hh).audioThread.load(); }
             };
             static const clap_host_params_t params {
                 [] (const clap_host_t* hh, clap_param_rescan_flags flags)

@@ -31,16 +31,24 @@ gtest_discover_tests (qel_vst3_host_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEO
 # --- VST2, through a raw host of our own over fst's headers ----------------------------------
 # Not through JUCE's VST2 hosting: with fst's flexible speaker array it sizes speaker
 # arrangements wrongly and overflows the heap, which would hide the plug-in's own behaviour.
+# A scanner of its own in a separate program: it unloads the library under a running instance.
+add_executable (qel_vst2_unload_probe "${QEL_HOST_TEST_DIR}/Vst2UnloadProbe.cpp")
+target_compile_options (qel_vst2_unload_probe PRIVATE -Wall -Wextra -Wno-deprecated-declarations -Wno-cpp)
+target_link_libraries (qel_vst2_unload_probe PRIVATE ${CMAKE_DL_LIBS})
+set_target_properties (qel_vst2_unload_probe PROPERTIES ENABLE_EXPORTS ON)
+
 add_executable (qel_vst2_host_tests
     "${QEL_HOST_TEST_DIR}/Vst2Host.cpp"
     "${QEL_HOST_TEST_DIR}/Vst2HostTest.cpp")
-target_include_directories (qel_vst2_host_tests PRIVATE "${QEL_HOST_TEST_DIR}")
-target_compile_definitions (qel_vst2_host_tests PRIVATE "QEL_VST2_LIBRARY=\"$<TARGET_FILE:QelVeskX_VST>\"")
+target_include_directories (qel_vst2_host_tests PRIVATE "${QEL_HOST_TEST_DIR}" "${CMAKE_SOURCE_DIR}/tests")
+target_compile_definitions (qel_vst2_host_tests PRIVATE
+    "QEL_VST2_LIBRARY=\"$<TARGET_FILE:QelVeskX_VST>\""
+    "QEL_VST2_UNLOAD_PROBE=\"$<TARGET_FILE:qel_vst2_unload_probe>\"")
 # fst marks the opcodes and speaker types it has not documented as deprecated (and #warns about
 # a few origins); the plug-in is built against the same names, so they are the right ones here.
 target_compile_options (qel_vst2_host_tests PRIVATE -Wall -Wextra -Wno-deprecated-declarations -Wno-cpp)
 target_link_libraries (qel_vst2_host_tests PRIVATE GTest::gtest GTest::gtest_main ${CMAKE_DL_LIBS})
-add_dependencies (qel_vst2_host_tests QelVeskX_VST)
+add_dependencies (qel_vst2_host_tests QelVeskX_VST qel_vst2_unload_probe)
 gtest_discover_tests (qel_vst2_host_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
 
 # --- Memory cleanliness of the VST2 build under a host ---------------------------------------

@@ -6,8 +6,8 @@
 // plug-in's own VST2 layer.
 //
 // fst names every opcode it has not documented yet (effGetTailSize, the surround speaker
-// arrangements) with a made-up number and marks it deprecated. The plug-in was compiled against
-// the same headers, so using the same names reaches the same handlers.
+// arrangements) with a made-up number and marks it deprecated. Real hosts send VST 2.4's own
+// numbers, so tests of those requests spell the real numbers out instead of using fst's names.
 
 #include <pluginterfaces/vst2.x/aeffectx.h>
 

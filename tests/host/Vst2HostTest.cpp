@@ -1,7 +1,10 @@
-#include "HostedParameters.h"
+#include "support/ParameterTable.h"
 #include "Vst2Host.h"
 
 #include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <climits>
@@ -10,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -104,11 +108,11 @@ TEST_F (Vst2HostTest, IdentifiesAsQelVeskXFromQelWenzorra)
 
 TEST_F (Vst2HostTest, ExposesThe32ParametersInLayoutOrderWithNamesAndDefaultTexts)
 {
-    ASSERT_EQ (plugin.aeffect().numParams, HostedParameters::count);
+    ASSERT_EQ (plugin.aeffect().numParams, ParameterTable::count);
 
-    for (int i = 0; i < HostedParameters::count; ++i)
+    for (int i = 0; i < ParameterTable::count; ++i)
     {
-        const auto& row = HostedParameters::layout[i];
+        const auto& row = ParameterTable::rows[i];
         SCOPED_TRACE (row.id);
         EXPECT_EQ (plugin.getText (effGetParamName, i), row.name);
         EXPECT_FLOAT_EQ (plugin.getParameter (i), row.defaultNormalised);
@@ -122,9 +126,9 @@ TEST_F (Vst2HostTest, ExposesThe32ParametersInLayoutOrderWithNamesAndDefaultText
 
 TEST_F (Vst2HostTest, ParameterSetByTheHostReadsBackWithTheTextOfItsRealValue)
 {
-    for (int i = 0; i < HostedParameters::count; ++i)
+    for (int i = 0; i < ParameterTable::count; ++i)
     {
-        const auto& row = HostedParameters::layout[i];
+        const auto& row = ParameterTable::rows[i];
         SCOPED_TRACE (row.id);
         plugin.setParameter (i, 0.25f);
         EXPECT_FLOAT_EQ (plugin.getParameter (i), 0.25f);
@@ -149,9 +153,58 @@ TEST_F (Vst2HostTest, AnswersOneProgramNamedDefault)
     EXPECT_EQ (plugin.dispatch (effGetProgramNameIndexed, 1, 0, name), 0);
 }
 
-TEST_F (Vst2HostTest, ReportsTheLargestTailForItsInfiniteTail)
+// Hosts ask with VST 2.4's own numbers; fst knows these requests only by numbers it made up, so
+// they are spelled out here and never taken from fst's names.
+TEST_F (Vst2HostTest, AnswersRequestsMadeWithTheRealVst24Numbers)
 {
-    EXPECT_EQ (plugin.dispatch (effGetTailSize), INT_MAX);
+    struct Request
+    {
+        const char* name;
+        int opcode;
+        VstIntPtr expected;
+    };
+
+    const Request requests[] = {
+        { "tail size: the largest value for the infinite tail", 52, INT_MAX },
+        { "MIDI input channels: all 16", 78, 16 },
+    };
+
+    for (const auto& request : requests)
+        EXPECT_EQ (plugin.dispatch (request.opcode), request.expected) << request.name;
+}
+
+TEST_F (Vst2HostTest, BypassSetWithTheRealVst24NumberPassesTheInputThroughUntilLifted)
+{
+    constexpr int setBypass = 44;
+    char bypass[] = "bypass";
+    EXPECT_EQ (plugin.dispatch (effCanDo, 0, 0, bypass), 1);
+
+    plugin.resume();
+    auto processedBlock = [this] (int block)
+    {
+        auto inputs = makeInput (plugin.aeffect().numInputs, block);
+        Channels outputs (2, std::vector<float> (Vst2Host::blockSize, NAN));
+        EXPECT_TRUE (plugin.process (inputs, outputs));
+        inputs.resize (2); // the main input, without the sidechain
+        return std::make_pair (inputs, outputs);
+    };
+
+    EXPECT_EQ (plugin.dispatch (setBypass, 0, 1), 1);
+    for (int block = 0; block < 4; ++block)
+    {
+        const auto [inputs, outputs] = processedBlock (block);
+        EXPECT_EQ (outputs, inputs) << "bypassed block " << block;
+    }
+
+    EXPECT_EQ (plugin.dispatch (setBypass, 0, 0), 1);
+    bool changed = false;
+    for (int block = 4; block < 8; ++block)
+    {
+        const auto [inputs, outputs] = processedBlock (block);
+        ASSERT_TRUE (allFinite (outputs));
+        changed = changed || outputs != inputs;
+    }
+    EXPECT_TRUE (changed) << "the plug-in stayed bypassed";
 }
 
 TEST_F (Vst2HostTest, ProcessReplacingGivesFiniteOutputOnEveryChannel)
@@ -178,7 +231,7 @@ TEST_F (Vst2HostTest, ProcessReplacingGivesFiniteOutputOnEveryChannel)
 TEST_F (Vst2HostTest, ChunkRestoredInASecondInstanceGivesTheSameChunkAndValues)
 {
     const float changed[] = { 0.1f, 0.9f, 0.3f };
-    for (int i = 0; i < HostedParameters::count; ++i)
+    for (int i = 0; i < ParameterTable::count; ++i)
         plugin.setParameter (i, changed[i % 3]);
 
     const auto chunk = plugin.getChunk();
@@ -189,8 +242,8 @@ TEST_F (Vst2HostTest, ChunkRestoredInASecondInstanceGivesTheSameChunkAndValues)
     second.setChunk (chunk);
 
     EXPECT_EQ (second.getChunk(), chunk);
-    for (int i = 0; i < HostedParameters::count; ++i)
-        EXPECT_FLOAT_EQ (second.getParameter (i), plugin.getParameter (i)) << HostedParameters::layout[i].id;
+    for (int i = 0; i < ParameterTable::count; ++i)
+        EXPECT_FLOAT_EQ (second.getParameter (i), plugin.getParameter (i)) << ParameterTable::rows[i].id;
 }
 
 TEST_F (Vst2HostTest, DamagedChunkLeavesEveryParameterAlone)
@@ -211,9 +264,9 @@ TEST_F (Vst2HostTest, DamagedChunkLeavesEveryParameterAlone)
     {
         SCOPED_TRACE ("damaged chunk " + std::to_string (k));
         plugin.setChunk (damaged[k]);
-        for (int i = 0; i < HostedParameters::count; ++i)
-            EXPECT_FLOAT_EQ (plugin.getParameter (i), HostedParameters::layout[i].defaultNormalised)
-                << HostedParameters::layout[i].id;
+        for (int i = 0; i < ParameterTable::count; ++i)
+            EXPECT_FLOAT_EQ (plugin.getParameter (i), ParameterTable::rows[i].defaultNormalised)
+                << ParameterTable::rows[i].id;
     }
 }
 
@@ -233,6 +286,9 @@ namespace
     const std::vector<int> mono { kSpeakerM };
     const std::vector<int> stereo { kSpeakerL, kSpeakerR };
     const std::vector<int> surround51 { kSpeakerL, kSpeakerR, kSpeakerC, kSpeakerLfe, kSpeakerLs, kSpeakerRs };
+    // 5.1 as real hosts send it, with VST 2.4's numbers (fst made up its own for these).
+    constexpr int realArrangement51 = 15;
+    const std::vector<int> realSurround51 { 1, 2, 3, 4, 5, 6 };
 
     const ArrangementCase arrangementCases[] = {
         { "StereoInStereoOut", kSpeakerArrStereo, stereo, kSpeakerArrStereo, stereo, true },
@@ -240,6 +296,8 @@ namespace
         { "MonoInMonoOut", kSpeakerArrMono, mono, kSpeakerArrMono, mono, true },
         { "SurroundInRefused", kSpeakerArr51, surround51, kSpeakerArrStereo, stereo, false },
         { "SurroundOutRefused", kSpeakerArrStereo, stereo, kSpeakerArr51, surround51, false },
+        { "RealSurroundNumbersInRefused", realArrangement51, realSurround51, kSpeakerArrStereo, stereo, false },
+        { "RealSurroundNumbersOutRefused", kSpeakerArrStereo, stereo, realArrangement51, realSurround51, false },
     };
 
     void PrintTo (const ArrangementCase& arrangement, std::ostream* os) { *os << arrangement.name; }
@@ -289,3 +347,35 @@ INSTANTIATE_TEST_SUITE_P (Vst2Host,
                           Vst2SpeakerArrangement,
                           ::testing::ValuesIn (arrangementCases),
                           [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+//==============================================================================
+#ifndef QEL_VST2_UNLOAD_PROBE
+ #error "QEL_VST2_UNLOAD_PROBE must name the unload probe"
+#endif
+
+extern char** environ;
+
+// A scanner that creates a second instance, never closes it and unloads the library (dlclose)
+// must survive: once loaded, the plug-in's code stays mapped under its own threads. Run in a
+// child process, ten times, because a thread running in unmapped code does not crash every time.
+TEST (Vst2HostUnload, AScannerThatUnloadsTheLibraryWithAnInstanceStillOpenExitsCleanly)
+{
+    ScratchHome home;
+
+    for (int run = 0; run < 10; ++run)
+    {
+        SCOPED_TRACE ("run " + std::to_string (run));
+        char probe[] = QEL_VST2_UNLOAD_PROBE;
+        char library[] = QEL_VST2_LIBRARY;
+        char* arguments[] = { probe, library, nullptr };
+
+        pid_t child = 0;
+        ASSERT_EQ (::posix_spawn (&child, probe, nullptr, nullptr, arguments, environ), 0);
+        int status = 0;
+        ASSERT_EQ (::waitpid (child, &status, 0), child);
+
+        ASSERT_FALSE (WIFSIGNALED (status)) << "killed by signal " << WTERMSIG (status);
+        ASSERT_TRUE (WIFEXITED (status));
+        EXPECT_EQ (WEXITSTATUS (status), 0);
+    }
+}

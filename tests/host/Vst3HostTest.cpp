@@ -1,4 +1,4 @@
-#include "host/HostedParameters.h"
+#include "support/ParameterTable.h"
 #include "support/TempHome.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <random>
 
 #ifndef QEL_VST3_BUNDLE
  #error "QEL_VST3_BUNDLE must name the built VST3 bundle"
@@ -124,6 +127,102 @@ namespace
         LoadedPlugin loaded = loadPlugin();
         juce::AudioPluginInstance* plugin = loaded.instance.get();
     };
+
+    // JUCE's host keeps the plug-in component's own state block base64-encoded in an XML
+    // element; these two reach that block, the bytes the plug-in's VST3 layer reads back.
+    juce::MemoryBlock componentBlockOf (const juce::MemoryBlock& hostState)
+    {
+        juce::MemoryBlock block;
+        if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize())))
+            if (auto* component = xml->getChildByName ("IComponent"))
+                block.fromBase64Encoding (component->getAllSubText());
+        return block;
+    }
+
+    juce::MemoryBlock withComponentBlock (const juce::MemoryBlock& hostState, const juce::MemoryBlock& block)
+    {
+        juce::MemoryBlock result;
+        if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize())))
+            if (auto* component = xml->getChildByName ("IComponent"))
+            {
+                component->deleteAllTextElements();
+                component->addTextElement (block.toBase64Encoding());
+                juce::AudioProcessor::copyXmlToBinary (*xml, result);
+            }
+        return result;
+    }
+
+    // A component block ends with the length of JUCE's private data, stored as 8 bytes in front
+    // of this marker.
+    constexpr const char* privateDataMarker = "JUCEPrivateData";
+
+    size_t privateDataLengthOffset (const juce::MemoryBlock& block)
+    {
+        return block.getSize() - std::strlen (privateDataMarker) - sizeof (std::uint64_t);
+    }
+
+    // Damaged copies of a valid component block, always the same ones (fixed seed): bytes flipped
+    // anywhere and in the trailing length and marker, blocks cut short at either end, and the
+    // private-data length replaced by values that do not fit (or only just fit) the block.
+    std::vector<juce::MemoryBlock> damagedCopiesOf (const juce::MemoryBlock& valid)
+    {
+        std::vector<juce::MemoryBlock> damaged;
+        std::mt19937 random (0x5eed1234u);
+        const auto size = valid.getSize();
+        const auto lengthOffset = privateDataLengthOffset (valid);
+        auto below = [&random] (size_t limit) { return std::uniform_int_distribution<size_t> (0, limit - 1) (random); };
+
+        for (int i = 0; i < 160; ++i)
+        {
+            auto copy = valid;
+            const auto flips = 1 + below (4);
+            for (size_t f = 0; f < flips; ++f)
+            {
+                // Half of the flips land in the length and the marker behind it.
+                const auto position = (i % 2 == 0) ? below (size) : lengthOffset + below (size - lengthOffset);
+                copy[position] = static_cast<char> (copy[position] ^ static_cast<char> (1 + below (255)));
+            }
+            damaged.push_back (copy);
+        }
+
+        for (int i = 0; i < 60; ++i)
+        {
+            const auto keep = below (size);
+            // Cut at the end, or at the front: the latter keeps the marker and a length that
+            // now reaches past the start of the block.
+            if (i % 2 == 0)
+                damaged.emplace_back (valid.getData(), keep);
+            else
+                damaged.emplace_back (static_cast<const char*> (valid.getData()) + (size - keep), keep);
+        }
+
+        const std::uint64_t forgedLengths[] = {
+            std::numeric_limits<std::uint64_t>::max(),
+            std::numeric_limits<std::uint64_t>::max() - 7,
+            0x8000000000000000ull,
+            0x80000000ull,
+            0x7fffffffull,
+            static_cast<std::uint64_t> (size),
+            static_cast<std::uint64_t> (lengthOffset),
+            static_cast<std::uint64_t> (lengthOffset - sizeof (std::uint64_t)),
+            static_cast<std::uint64_t> (lengthOffset - sizeof (std::uint64_t) + 1),
+            static_cast<std::uint64_t> (lengthOffset + 1),
+        };
+        for (auto length : forgedLengths)
+        {
+            auto copy = valid;
+            std::memcpy (static_cast<char*> (copy.getData()) + lengthOffset, &length, sizeof (length));
+            damaged.push_back (copy);
+        }
+        for (int i = 0; i < 60; ++i)
+        {
+            auto copy = valid;
+            const auto length = std::uniform_int_distribution<std::uint64_t>() (random);
+            std::memcpy (static_cast<char*> (copy.getData()) + lengthOffset, &length, sizeof (length));
+            damaged.push_back (copy);
+        }
+        return damaged;
+    }
 }
 
 TEST_F (Vst3HostTest, IdentifiesAsQelVeskXFromQelWenzorra)
@@ -146,11 +245,11 @@ TEST_F (Vst3HostTest, IdentifiesAsQelVeskXFromQelWenzorra)
 TEST_F (Vst3HostTest, Exposes32ParametersInLayoutOrderThenTheBypassOfTheVst3Layer)
 {
     const auto& parameters = plugin->getParameters();
-    ASSERT_GE (parameters.size(), HostedParameters::count + 1);
+    ASSERT_GE (parameters.size(), ParameterTable::count + 1);
 
-    for (int i = 0; i < HostedParameters::count; ++i)
+    for (int i = 0; i < ParameterTable::count; ++i)
     {
-        const auto& row = HostedParameters::layout[i];
+        const auto& row = ParameterTable::rows[i];
         SCOPED_TRACE (row.id);
         auto* parameter = parameters[i];
         EXPECT_EQ (parameter->getName (128), row.name);
@@ -169,12 +268,12 @@ TEST_F (Vst3HostTest, Exposes32ParametersInLayoutOrderThenTheBypassOfTheVst3Laye
         }
     }
 
-    auto* bypass = parameters[HostedParameters::count];
+    auto* bypass = parameters[ParameterTable::count];
     EXPECT_EQ (bypass, plugin->getBypassParameter());
     EXPECT_EQ (bypass->getName (128), "Bypass");
     EXPECT_FLOAT_EQ (bypass->getValue(), 0.0f);
 
-    for (int i = HostedParameters::count + 1; i < parameters.size(); ++i)
+    for (int i = ParameterTable::count + 1; i < parameters.size(); ++i)
     {
         SCOPED_TRACE (i);
         EXPECT_FALSE (parameters[i]->isAutomatable());
@@ -315,7 +414,7 @@ TEST_F (Vst3HostTest, StateRestoredInASecondInstanceRestoresEveryParameter)
 {
     const auto& parameters = plugin->getParameters();
     const float changed[] = { 0.1f, 0.9f, 0.3f };
-    for (int i = 0; i < HostedParameters::count; ++i)
+    for (int i = 0; i < ParameterTable::count; ++i)
         parameters[i]->setValueNotifyingHost (changed[i % 3]);
 
     // Hosts hand parameter changes to the processor with the next block.
@@ -335,10 +434,57 @@ TEST_F (Vst3HostTest, StateRestoredInASecondInstanceRestoresEveryParameter)
     second.instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
 
     const auto& restored = second.instance->getParameters();
-    for (int i = 0; i < HostedParameters::count; ++i)
-        EXPECT_NEAR (restored[i]->getValue(), changed[i % 3], 1.0e-6f) << HostedParameters::layout[i].id;
+    for (int i = 0; i < ParameterTable::count; ++i)
+        EXPECT_NEAR (restored[i]->getValue(), changed[i % 3], 1.0e-6f) << ParameterTable::rows[i].id;
 
     juce::MemoryBlock secondState;
     second.instance->getStateInformation (secondState);
     EXPECT_EQ (secondState, state);
+}
+
+// Hosts hand back whatever state they stored, damaged or not. No block may crash the plug-in or
+// leave the instance unable to process and to save a state that loads again.
+TEST_F (Vst3HostTest, DamagedStateBlocksLeaveAnInstanceThatProcessesAndSavesAValidState)
+{
+    juce::MemoryBlock validState;
+    plugin->getStateInformation (validState);
+    const auto validBlock = componentBlockOf (validState);
+    ASSERT_GT (validBlock.getSize(), std::strlen (privateDataMarker) + 2 * sizeof (std::uint64_t));
+    ASSERT_EQ (std::memcmp (static_cast<const char*> (validBlock.getData()) + validBlock.getSize() - std::strlen (privateDataMarker),
+                            privateDataMarker, std::strlen (privateDataMarker)), 0)
+        << "the component block no longer ends with JUCE's private data";
+
+    const auto damaged = damagedCopiesOf (validBlock);
+    for (size_t k = 0; k < damaged.size(); ++k)
+    {
+        SCOPED_TRACE ("damaged block " + std::to_string (k));
+        const auto hostState = withComponentBlock (validState, damaged[k]);
+        ASSERT_GT (hostState.getSize(), 0u);
+        plugin->setStateInformation (hostState.getData(), static_cast<int> (hostState.getSize()));
+    }
+
+    plugin->prepareToPlay (sampleRate, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 4; ++block)
+    {
+        fillInput (buffer, block);
+        plugin->processBlock (buffer, midi);
+        ASSERT_TRUE (allFinite (buffer)) << "block " << block;
+    }
+    plugin->releaseResources();
+
+    juce::MemoryBlock savedState;
+    plugin->getStateInformation (savedState);
+    auto second = loadPlugin();
+    ASSERT_NE (second.instance, nullptr) << second.error;
+    second.instance->setStateInformation (savedState.getData(), static_cast<int> (savedState.getSize()));
+    juce::MemoryBlock secondState;
+    second.instance->getStateInformation (secondState);
+    EXPECT_EQ (secondState, savedState);
+
+    plugin->setStateInformation (validState.getData(), static_cast<int> (validState.getSize()));
+    juce::MemoryBlock restoredState;
+    plugin->getStateInformation (restoredState);
+    EXPECT_EQ (restoredState, validState);
 }

@@ -2,6 +2,7 @@
 #include "engine/documents/PresetFolderSearch.h"
 #include "engine/documents/QelProperties.h"
 #include "support/FactoryBankText.h"
+#include "support/ParameterTable.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -58,13 +59,13 @@ namespace
 
     const juce::StringArray& parameterIdsInLayoutOrder()
     {
-        static const juce::StringArray ids {
-            "drive", "dryWet", "volume", "timeL", "timeR", "timeSync", "timeOffset", "timeLink",
-            "timeRate", "timeWidth", "timeDepth", "filterCutoff", "filterResonance", "filterHighPass",
-            "filterDepth", "feedbackL", "feedbackR", "feedbackLink", "optionFx", "optionPingPong",
-            "optionMidiLearn", "optionMidiClear", "bypass", "veskMode", "loFiBitDepth", "loFiSampleRate",
-            "lfophase", "lfosync", "duckingamount", "sidechainenabled", "lfowaveform", "tab"
-        };
+        static const auto ids = []
+        {
+            juce::StringArray result;
+            for (const auto& row : ParameterTable::rows)
+                result.add (row.id);
+            return result;
+        }();
         return ids;
     }
 }

@@ -1,4 +1,5 @@
 #include "engine/plugin/PluginProcessor.h"
+#include "support/ParameterTable.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -13,50 +14,6 @@ namespace
         std::unique_ptr<QelAudioProcessor> processor = std::make_unique<QelAudioProcessor>();
         Params& params = *processor->params;
     };
-
-    struct ParameterRow
-    {
-        const char* id;
-        const char* name;
-        float maximum;
-        float defaultValue;
-        bool isMeta;
-    };
-
-    const ParameterRow layout[] = {
-        { "drive", "Drive", 1, 0.5f, false },
-        { "dryWet", "Dry", 1, 0.5f, false },
-        { "volume", "Wet", 1, 0.5f, false },
-        { "timeL", "Time L", 1, 0.5f, false },
-        { "timeR", "Time R", 1, 0.5f, false },
-        { "timeSync", "Time Sync", 1, 1, false },
-        { "timeOffset", "Time Offset", 1, 0.5f, false },
-        { "timeLink", "Time Link", 1, 1, false },
-        { "timeRate", "LFO Rate", 1, 0.5f, true },
-        { "timeWidth", "LFO Width", 1, 0, false },
-        { "timeDepth", "Time Depth", 1, 0, false },
-        { "filterCutoff", "Filter Cutoff", 1, 1, false },
-        { "filterResonance", "Filter Resonance", 1, 0, false },
-        { "filterHighPass", "Filter High Pass", 1, 0, false },
-        { "filterDepth", "Filter Depth", 1, 0, false },
-        { "feedbackL", "Feedback L", 1, 0, true },
-        { "feedbackR", "Feedback R", 1, 0, true },
-        { "feedbackLink", "Feedback Link", 1, 1, false },
-        { "optionFx", "Option FX", 1, 0, false },
-        { "optionPingPong", "Option Ping Pong", 1, 0, false },
-        { "optionMidiLearn", "Option MIDI Learn", 1, 0, false },
-        { "optionMidiClear", "Option MIDI Clear", 1, 0, false },
-        { "bypass", "Bypass", 1, 0, false },
-        { "veskMode", "Mode", 4, 0, true },
-        { "loFiBitDepth", "Bits", 1, 1, false },
-        { "loFiSampleRate", "Sample Rate", 1, 1, false },
-        { "lfophase", "LFO phase", 1, 0, false },
-        { "lfosync", "LFO sync", 1, 0, false },
-        { "duckingamount", "Ducking amount", 1, 0, false },
-        { "sidechainenabled", "Sidechain enabled", 1, 0, false },
-        { "lfowaveform", "LFO Waveform", 5, 0, false },
-        { "tab", "Tab", 1, 0, true },
-    };
 }
 
 TEST_F (ProcessorFixture, RegistersThirtyTwoParametersInLayoutOrderWithTheirDefaults)
@@ -66,7 +23,7 @@ TEST_F (ProcessorFixture, RegistersThirtyTwoParametersInLayoutOrderWithTheirDefa
 
     for (int i = 0; i < 32; ++i)
     {
-        const auto& row = layout[i];
+        const auto& row = ParameterTable::rows[i];
         auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (registered[i]);
         ASSERT_NE (parameter, nullptr);
         SCOPED_TRACE (row.id);
@@ -79,7 +36,7 @@ TEST_F (ProcessorFixture, RegistersThirtyTwoParametersInLayoutOrderWithTheirDefa
         EXPECT_EQ (parameter->isMetaParameter(), row.isMeta);
         EXPECT_TRUE (parameter->isAutomatable());
         EXPECT_EQ (parameter->getLabel(), juce::String());
-        EXPECT_FLOAT_EQ (params.getValue (row.id), row.defaultValue);
+        EXPECT_FLOAT_EQ (params.getValue (row.id), row.maximum * row.defaultNormalised);
         EXPECT_EQ (params.getParameter (row.id), parameter);
         EXPECT_EQ (Params::layoutOrder()[i], row.id);
     }

@@ -7,15 +7,8 @@
 
 namespace
 {
-    // 2 tanh (v / 2) through the fast power of two.
-    inline float twoTanhHalf (float v) noexcept
-    {
-        const auto p = fastPow2 (((v * 0.5f) * -2.0f) * 1.442695f);
-        return 2.0f * (2.0f / (p + 1.0f) - 1.0f);
-    }
-
-    // twoTanhHalf of a stereo pair in the lanes (left, right, left, right), lane for lane the
-    // scalar result.
+    // 2 tanh (v / 2) through the fast power of two, 2 (2 / (2^(-v log2 e) + 1) - 1), for a stereo
+    // pair in the lanes (left, right, left, right); each lane computes exactly the scalar formula.
     inline void twoTanhHalf (float& left, float& right) noexcept
     {
         const auto v = _mm_setr_ps (left, right, left, right);

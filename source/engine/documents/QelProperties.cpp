@@ -74,12 +74,8 @@ bool QelPropertiesBase::hasSubFolder (const juce::File& folder)
         return false;
 
     // Direct entries only; hidden folders and links to folders count, files do not.
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
-    {
-        juce::ignoreUnused (entry);
-        return true;
-    }
-    return false;
+    const juce::RangedDirectoryIterator entries (folder, false, "*", juce::File::findDirectories);
+    return entries != juce::end (entries);
 }
 
 //==============================================================================

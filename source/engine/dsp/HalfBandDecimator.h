@@ -48,8 +48,17 @@ private:
     static constexpr float h9 = 0.0010986328125f;
 };
 
+// GCC warns that __m128's alignment attributes are dropped from the template argument; they are
+// not needed there, since the vector type itself is what the members are declared with.
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wignored-attributes"
+#endif
 class HalfBandDecimator : public HalfBandDecimatorLanes<float>
 {
 public:
     using Pair = HalfBandDecimatorLanes<__m128>;
 };
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic pop
+#endif

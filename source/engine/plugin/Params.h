@@ -10,7 +10,7 @@
 // The ids and the layout order are the plug-in's stable names: hosts derive parameter identities
 // from the ids (VST3, CLAP) or number the parameters in layout order (VST2), and preset and state
 // documents store values in that order. Never change either.
-class Params : public ITreeStateWrapper
+class Params final : public ITreeStateWrapper
 {
 public:
     using TextFunction = std::function<juce::String (float value, int maximumStringLength)>;

@@ -248,8 +248,17 @@ void QelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void QelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto element = PresetDocument::readStateBlock (data, sizeInBytes))
-        loadPresetXml (element.get());
+    applyStateInformation (data, sizeInBytes);
+}
+
+bool QelAudioProcessor::applyStateInformation (const void* data, int sizeInBytes)
+{
+    auto element = PresetDocument::readStateBlock (data, sizeInBytes);
+    if (! PresetDocument::isPresetElement (element.get()))
+        return false;
+
+    loadPresetXml (element.get());
+    return true;
 }
 
 bool QelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -430,7 +439,7 @@ void QelAudioProcessor::handleController (int controller, int value)
     const auto normalised = static_cast<float> (value) / 127.0f;
 
     if (isNonRealtime())
-        QelMidiProcessorBase::applyChange (parameter, normalised);
+        midiProcessor->applyControllerChange (parameter, normalised);
     else
         midiProcessor->parameterChanges.produce ({ parameter.paramID, normalised });
 }

@@ -50,6 +50,9 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    // setStateInformation for a caller that must know the outcome: true when the block was read
+    // and its preset element applied, false when it was refused and nothing changed.
+    bool applyStateInformation (const void* data, int sizeInBytes);
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 

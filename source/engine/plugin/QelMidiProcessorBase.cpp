@@ -57,7 +57,7 @@ void QelMidiProcessorBase::timerCallback()
     {
         if (treeStateWrapper != nullptr)
             if (auto* parameter = treeStateWrapper->getParameter (change.parameterId))
-                applyChange (*parameter, change.value);
+                applyControllerChange (*parameter, change.value);
         change.parameterId = {}; // the queue's slot takes this (empty) text on the next consume
     }
 
@@ -69,4 +69,16 @@ void QelMidiProcessorBase::applyChange (juce::RangedAudioParameter& parameter, f
 {
     parameter.setValue (normalisedValue);
     parameter.sendValueChangedMessageToListeners (normalisedValue);
+}
+
+void QelMidiProcessorBase::applyControllerChange (juce::RangedAudioParameter& parameter, float normalisedValue)
+{
+    controllerChangeThread.store (std::this_thread::get_id(), std::memory_order_release);
+    applyChange (parameter, normalisedValue);
+    controllerChangeThread.store (std::thread::id(), std::memory_order_release);
+}
+
+bool QelMidiProcessorBase::isApplyingControllerChange() const noexcept
+{
+    return controllerChangeThread.load (std::memory_order_acquire) == std::this_thread::get_id();
 }

@@ -3,7 +3,9 @@
 #include "engine/plugin/LockFreeQueue.h"
 #include "engine/plugin/QelInterfaces.h"
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 // A parameter change driven by a MIDI controller: the parameter's id and the normalised value.
 struct ParameterChange
@@ -38,6 +40,12 @@ public:
     // No change gesture is begun or ended.
     static void applyChange (juce::RangedAudioParameter& parameter, float normalisedValue);
 
+    // applyChange for a change a MIDI controller made. While the parameter's listeners run, the
+    // calling thread is marked, so that a listener can tell a controller's change from the
+    // user's (a host must not record it as automation). Lock-free; any thread.
+    void applyControllerChange (juce::RangedAudioParameter& parameter, float normalisedValue);
+    bool isApplyingControllerChange() const noexcept;
+
     //==============================================================================
     // Audio thread only; valid during processBlock.
     bool hasPendingEvent = false;
@@ -68,6 +76,9 @@ public:
     const std::function<void()> afterChangesApplied;
 
 private:
+    std::atomic<std::thread::id> controllerChangeThread {};
+    static_assert (std::atomic<std::thread::id>::is_always_lock_free);
+
     void readEvent (const juce::MidiMessageMetadata& metadata) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (QelMidiProcessorBase)
