@@ -114,11 +114,14 @@ public:
         clickCell (*browser.presetList, row, 2);
     }
 
-    // A press and release of a momentary icon button, as the mouse does it.
+    // A press and release of a momentary button, as the mouse does it.
     static void press (juce::Button& button)
     {
-        button.setState (juce::Button::buttonDown);
-        button.setState (juce::Button::buttonNormal);
+        const auto event = mouseAt (button, button.getLocalBounds().getCentre());
+        juce::Component& target = button; // the mouse reaches a button through its component
+        target.mouseDown (event);
+        pump();
+        target.mouseUp (event);
         pump();
     }
 

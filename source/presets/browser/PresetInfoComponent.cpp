@@ -1,7 +1,6 @@
 #include "presets/browser/PresetInfoComponent.h"
 
-#include "presets/browser/BrowserButton.h"
-#include "presets/browser/BrowserFonts.h"
+#include "ui/lookandfeel/QelLookAndFeel.h"
 
 PresetInfoComponent::PresetInfoComponent (QelPresetListBox& listToShow, const juce::Font& fontToUse, float zoom,
                                           juce::Button& saveButtonToDim, juce::Component& owner)
@@ -132,6 +131,16 @@ void PresetInfoComponent::resized()
 }
 
 //==============================================================================
+namespace
+{
+    // A momentary dialog button whose text has the dialog's font height.
+    class DialogButton : public QelButton
+    {
+    public:
+        DialogButton (const juce::String& buttonText, float textSize) : QelButton (buttonText, true) { fontSize = textSize; }
+    };
+}
+
 QelDialogComponent::QelDialogComponent (juce::Component* parentToCover, const juce::String& messageText,
                                         const juce::StringArray& buttonTexts, float zoom, float fontHeightToUse)
     : parent (parentToCover),
@@ -143,9 +152,8 @@ QelDialogComponent::QelDialogComponent (juce::Component* parentToCover, const ju
 {
     for (const auto& text : buttonTexts)
     {
-        auto* button = buttons.add (new BrowserButton (text, true));
+        auto* button = buttons.add (new DialogButton (text, fontHeight));
         button->addListener (this);
-        button->fontSize = fontHeight;
         addAndMakeVisible (button);
     }
 
@@ -168,7 +176,7 @@ void QelDialogComponent::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0xff121212));
     g.fillRoundedRectangle (dialogBounds.toFloat(), 1.0f);
     g.setColour (juce::Colour (0xffaaaaaa));
-    g.setFont (BrowserFonts::getFont (fontHeight));
+    g.setFont (QelLookAndFeelBase::getFont (fontHeight, juce::Font::plain, QelLookAndFeelBase::QelDefaultFontName));
     auto textArea = dialogBounds.reduced (40);
     textArea.setSize (juce::jmax (0, textArea.getWidth()), juce::jmax (0, textArea.getHeight()));
     g.drawFittedText (message, textArea, juce::Justification::centredTop, 4);
@@ -189,7 +197,7 @@ void QelDialogComponent::buttonClicked (juce::Button* button)
     if (! button->getToggleState())
         return;
 
-    const auto index = buttons.indexOf (dynamic_cast<BrowserButton*> (button));
+    const auto index = buttons.indexOf (dynamic_cast<QelButton*> (button));
     juce::Component::SafePointer<QelDialogComponent> self (this);
     if (onButtonClicked != nullptr)
         onButtonClicked (index);

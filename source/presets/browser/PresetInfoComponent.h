@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presets/browser/BrowserButton.h"
+#include "ui/widgets/QelButton.h"
 #include "presets/browser/QelPresetListBox.h"
 
 // Author, soundbank, tags and description of the selected preset, editable. An edit raises its
@@ -56,7 +56,7 @@ public:
     juce::Component* parent;
     juce::String message;
     int dialogWidth, dialogHeight;
-    juce::OwnedArray<BrowserButton> buttons;
+    juce::OwnedArray<QelButton> buttons;
     juce::Rectangle<int> dialogBounds;
     float fontHeight;
     int buttonHeight;

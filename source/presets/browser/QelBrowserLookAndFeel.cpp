@@ -1,6 +1,5 @@
 #include "presets/browser/QelBrowserLookAndFeel.h"
 
-#include "presets/browser/BrowserFonts.h"
 
 QelBrowserLookAndFeel::QelBrowserLookAndFeel()
 {
@@ -43,15 +42,12 @@ void QelBrowserLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int, int
 
 juce::Font QelBrowserLookAndFeel::getPopupMenuFont()
 {
-    return BrowserFonts::getFont (15.0f, juce::Font::bold);
+    return juce::Font (14.0f, juce::Font::plain).withPointHeight (15.0f).boldened();
 }
 
-juce::Typeface::Ptr QelBrowserLookAndFeel::getTypefaceForFont (const juce::Font& font)
-{
-    if (font.getTypefaceName() == juce::Font::getDefaultSansSerifFontName())
-        return BrowserFonts::getTypeface();
-    return juce::LookAndFeel_V4::getTypefaceForFont (font);
-}
+juce::Colour QelBrowserLookAndFeel::getActualTextColour (juce::Component&) { return juce::Colour (0xffaaaaaa); }
+
+juce::Colour QelBrowserLookAndFeel::getActualBackgroundColour (juce::Component&) { return juce::Colour (0xff424141); }
 
 void QelBrowserLookAndFeel::drawTableHeaderColumn (juce::Graphics& g, juce::TableHeaderComponent& header,
                                                    const juce::String& columnName, int, int width, int height, bool,
@@ -74,7 +70,7 @@ void QelBrowserLookAndFeel::drawTableHeaderColumn (juce::Graphics& g, juce::Tabl
             g.fillPath (triangle, triangle.getTransformToScaleToFit (strip.toFloat(), true));
     }
 
-    g.setFont (BrowserFonts::getFont ((float) height * 0.46f));
+    g.setFont (QelLookAndFeelBase::getFont ((float) height * 0.46f, juce::Font::plain, QelLookAndFeelBase::QelDefaultFontName));
     g.drawFittedText (columnName, area, juce::Justification::centredLeft, 1);
 }
 
@@ -108,6 +104,6 @@ void QelFileBrowserTextButtonComponent::paintButton (juce::Graphics& g, bool, bo
     if (! isEnabled())
         textColour = juce::Colour (0xff777777);
     g.setColour (textColour);
-    g.setFont (BrowserFonts::getFont (19.0f * scale));
+    g.setFont (QelLookAndFeelBase::getFont (19.0f * scale, juce::Font::plain, QelLookAndFeelBase::QelDefaultFontName));
     g.drawText (text, juce::Rectangle<int> (4, 0, getWidth() - 8, getHeight()), juce::Justification::centred, true);
 }

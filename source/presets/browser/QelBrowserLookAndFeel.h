@@ -1,10 +1,10 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "ui/lookandfeel/QelLookAndFeel.h"
 
 // The preset browser's look-and-feel: dark table, chips, menus, scroll bars and text fields, and
 // the table header drawing. The browser sets it on itself, so all its children draw with it.
-class QelBrowserLookAndFeel : public juce::LookAndFeel_V4
+class QelBrowserLookAndFeel : public QelLookAndFeelBase
 {
 public:
     QelBrowserLookAndFeel();
@@ -17,12 +17,8 @@ public:
     void drawTableHeaderColumn (juce::Graphics&, juce::TableHeaderComponent&, const juce::String& columnName,
                                 int columnId, int width, int height, bool isMouseOver, bool isMouseDown,
                                 int columnFlags) override;
-
-    // Texts drawn by name get the embedded face, as under the editor's look-and-feel.
-    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
-
-    juce::Colour getActualTextColour (juce::Component&) { return juce::Colour (0xffaaaaaa); }
-    juce::Colour getActualBackgroundColour (juce::Component&) { return juce::Colour (0xff424141); }
+    juce::Colour getActualTextColour (juce::Component&) override;
+    juce::Colour getActualBackgroundColour (juce::Component&) override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE (QelBrowserLookAndFeel)

@@ -89,8 +89,8 @@ QelPresetBrowserComponent::QelPresetBrowserComponent (juce::Component& parent, I
     searchField->setBorder ({ 0, 0, 0, 0 });
     addAndMakeVisible (*searchField);
 
-    favoritesButton = std::make_unique<BrowserButton> (svgText (BinaryData::star_filled_24dp_svg, BinaryData::star_filled_24dp_svgSize),
-                                                       juce::Colour (0xff0ba9e3), juce::Colour (0xff3d3d3d), false);
+    auto starSvg = svgText (BinaryData::star_filled_24dp_svg, BinaryData::star_filled_24dp_svgSize);
+    favoritesButton = std::make_unique<QelIconButtonComponent> (starSvg, juce::Colour (0xff0ba9e3), juce::Colour (0xff3d3d3d), false);
     favoritesButton->addListener (this);
     addAndMakeVisible (*favoritesButton);
 
@@ -117,12 +117,12 @@ QelPresetBrowserComponent::QelPresetBrowserComponent (juce::Component& parent, I
     addAndMakeVisible (nameEditor);
 
     const juce::Colour iconColour (0xffaaaaaa), iconOffColour (0xff888888);
-    copyButton = std::make_unique<BrowserButton> (svgText (BinaryData::file_copy_24dp__svg, BinaryData::file_copy_24dp__svgSize),
-                                                  iconColour, iconOffColour, true);
-    deleteButton = std::make_unique<BrowserButton> (svgText (BinaryData::delete_24dp__svg, BinaryData::delete_24dp__svgSize),
-                                                    iconColour, iconOffColour, true);
-    saveButton = std::make_unique<BrowserButton> (svgText (BinaryData::save24px_svg, BinaryData::save24px_svgSize), iconColour,
-                                                  iconOffColour, true);
+    auto copySvg = svgText (BinaryData::file_copy_24dp__svg, BinaryData::file_copy_24dp__svgSize);
+    auto deleteSvg = svgText (BinaryData::delete_24dp__svg, BinaryData::delete_24dp__svgSize);
+    auto saveSvg = svgText (BinaryData::save24px_svg, BinaryData::save24px_svgSize);
+    copyButton = std::make_unique<QelIconButtonComponent> (copySvg, iconColour, iconOffColour, true);
+    deleteButton = std::make_unique<QelIconButtonComponent> (deleteSvg, iconColour, iconOffColour, true);
+    saveButton = std::make_unique<QelIconButtonComponent> (saveSvg, iconColour, iconOffColour, true);
     for (auto* button : { copyButton.get(), deleteButton.get(), saveButton.get() })
     {
         button->addListener (this);
@@ -151,7 +151,7 @@ QelPresetBrowserComponent::~QelPresetBrowserComponent()
     deleteDialog.reset();
     messageDialog.reset();
     presetInfo.reset(); // it holds the save button, which goes before it
-    setLookAndFeel (nullptr);
+    browserLookAndFeel.detachFrom (*this);
 }
 
 //==============================================================================

@@ -3,11 +3,11 @@
 #include "engine/documents/QelProperties.h"
 #include "engine/plugin/QelInterfaces.h"
 #include "presets/PresetAccessUtility.h"
-#include "presets/browser/BrowserButton.h"
 #include "presets/browser/PresetInfoComponent.h"
 #include "presets/browser/QelBrowserLookAndFeel.h"
 #include "presets/browser/QelFilterView.h"
 #include "presets/browser/QelPresetListBox.h"
+#include "ui/widgets/QelIconButtonComponent.h"
 
 #include <atomic>
 
@@ -53,7 +53,7 @@ public:
     QelPropertiesBase& settings;
     std::unique_ptr<QelPresetListBox> presetList;
     std::unique_ptr<juce::TextEditor> searchField;
-    std::unique_ptr<BrowserButton> favoritesButton;
+    std::unique_ptr<QelIconButtonComponent> favoritesButton;
     QelFileBrowserTextButtonComponent closeButton, openFolderButton, reloadButton, zoomInButton, zoomOutButton;
     juce::String presetRoot;
     juce::String fileExtension;
@@ -61,7 +61,7 @@ public:
     std::unique_ptr<QelFilterView> tagFilterView;
     std::unique_ptr<PresetInfoComponent> presetInfo;
     std::unique_ptr<juce::Drawable> searchIcon;
-    std::unique_ptr<BrowserButton> copyButton, deleteButton, saveButton;
+    std::unique_ptr<QelIconButtonComponent> copyButton, deleteButton, saveButton;
     std::unique_ptr<QelDialogComponent> deleteDialog;
     // Tells the user why a command did nothing.
     std::unique_ptr<QelDialogComponent> messageDialog;

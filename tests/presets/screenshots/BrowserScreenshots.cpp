@@ -8,6 +8,7 @@
 #include "engine/documents/PresetFileConstants.h"
 #include "engine/plugin/PluginProcessor.h"
 #include "presets/browser/QelPresetBrowserComponent.h"
+#include "ui/lookandfeel/QelLookAndFeel.h"
 
 #include <iostream>
 
@@ -60,8 +61,11 @@ namespace
 
         if (withDialog)
         {
-            browser->deleteButton->setState (juce::Button::buttonDown);
-            browser->deleteButton->setState (juce::Button::buttonNormal);
+            const auto press = juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 2.0f, 2.0f }, {}, 0.0f,
+                                                 0.0f, 0.0f, 0.0f, 0.0f, browser->deleteButton.get(),
+                                                 browser->deleteButton.get(), juce::Time(), {}, juce::Time(), 1, false);
+            browser->deleteButton->mouseDown (press);
+            browser->deleteButton->mouseUp (press);
             pump (50);
         }
 
@@ -94,8 +98,8 @@ int main (int argc, char** argv)
     {
         TempHome home;
         // The editor makes its look-and-feel the default; texts drawn by name then use Roboto.
-        QelBrowserLookAndFeel defaultLook;
-        juce::LookAndFeel::setDefaultLookAndFeel (&defaultLook);
+        QelLookAndFeel editorLook;
+        juce::LookAndFeel::setDefaultLookAndFeel (&editorLook);
         {
             QelAudioProcessor processor;
             const juce::File root (processor.getDefaultPresetDirectory());
