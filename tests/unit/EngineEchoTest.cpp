@@ -136,10 +136,8 @@ TEST_F (EngineEcho, DuckingFollowsTheInputWhenTheSidechainIsOffAndTheMeterShowsT
 TEST_F (EngineEcho, DuckingRecoversWithinItsReleaseFromOneInfiniteDetectorSample)
 {
     // An impulse train with ducking on; one infinite sample reaches the detector through the
-    // input or through the sidechain. Once the release is over the ducking gain must be that of
-    // an engine that never saw it, and so must the echoes where the infinite sample reached only
-    // the detector. (Through the input it also enters the delay line, which is a matter of the
-    // models, not of the ducking.)
+    // input or through the sidechain. Once the release is over the ducking gain and the echoes
+    // must be those of an engine that never saw it.
     struct Case
     {
         const char* description;
@@ -192,15 +190,12 @@ TEST_F (EngineEcho, DuckingRecoversWithinItsReleaseFromOneInfiniteDetectorSample
         EXPECT_NEAR (injected.gain, reference.gain, 1e-4f) << c.description;
         EXPECT_TRUE (injected.signal.allFinite()) << c.description;
 
-        if (c.throughSidechain)
+        for (int channel = 0; channel < 2; ++channel)
         {
-            for (int channel = 0; channel < 2; ++channel)
-            {
-                const auto expected = RenderedSignal::peak (reference.signal.channel (channel), measureFrom, length);
-                ASSERT_GT (expected, 0.01f) << c.description;
-                const auto level = RenderedSignal::peak (injected.signal.channel (channel), measureFrom, length);
-                EXPECT_NEAR (level / expected, 1.0f, 1e-3f) << c.description << ", channel " << channel;
-            }
+            const auto expected = RenderedSignal::peak (reference.signal.channel (channel), measureFrom, length);
+            ASSERT_GT (expected, 0.01f) << c.description;
+            const auto level = RenderedSignal::peak (injected.signal.channel (channel), measureFrom, length);
+            EXPECT_NEAR (level / expected, 1.0f, 1e-3f) << c.description << ", channel " << channel;
         }
     }
 }

@@ -140,6 +140,54 @@ TEST_F (EngineRobustness, EveryModelRecoversFromNonFiniteStateOnAClear)
     }
 }
 
+TEST_F (EngineRobustness, ANonFiniteInputSampleLeavesTheEchoesOfEveryModelUntouched)
+{
+    // One bad sample between the impulses of a train: the echoes after it must be exactly those
+    // of an engine that got silence there, in every model and with the lo-fi stage on or off.
+    // Taken in, it used to circulate in the loop as a NaN that the models' clamps hide: the echo
+    // stuck at full scale or died away for good.
+    constexpr int period = 1500;
+    constexpr int injectAt = 10 * period + 700;
+    constexpr int length = injectAt + 20000;
+
+    auto render = [] (int model, bool loFi, float injected)
+    {
+        TempHome otherHome;
+        QelAudioProcessor instance;
+        auto& p = *instance.params;
+        auto setValue = [&] (const juce::String& id, float v) { p.getParameter (id)->setValueNotifyingHost (v); };
+        setValue (p.veskMode, static_cast<float> (model) / 4.0f);
+        setValue (p.dryWet, 0.0f); // the echoes alone
+        setValue (p.feedbackL, 0.3f);
+        setValue (p.timeSync, 0.0f);
+        setValue (p.timeL, 0.1f);
+        setValue (p.loFiBitDepth, loFi ? 0.6f : 1.0f);
+        setValue (p.loFiSampleRate, loFi ? 0.5f : 1.0f);
+        auto input = [=] (int i) { return i == injectAt ? injected : (i % period == 0 ? 0.5f : 0.0f); };
+        return RenderedSignal::render (*instance.delayEngine, length, input, input);
+    };
+
+    for (int model = 0; model <= 4; ++model)
+    {
+        for (bool loFi : { false, true })
+        {
+            const auto reference = render (model, loFi, 0.0f);
+            ASSERT_GT (RenderedSignal::peak (reference.left, injectAt, length), 0.01f) << model;
+            for (float bad : { INFINITY, -INFINITY, std::numeric_limits<float>::quiet_NaN() })
+            {
+                const auto signal = render (model, loFi, bad);
+                for (int i = injectAt + 1; i < length; ++i)
+                {
+                    ASSERT_EQ (signal.left[static_cast<size_t> (i)], reference.left[static_cast<size_t> (i)])
+                        << "model " << model << ", lo-fi " << loFi << ", input " << bad << ", sample " << i;
+                    ASSERT_EQ (signal.right[static_cast<size_t> (i)], reference.right[static_cast<size_t> (i)])
+                        << "model " << model << ", lo-fi " << loFi << ", input " << bad << ", sample " << i;
+                }
+            }
+        }
+    }
+}
+
 TEST_F (EngineRobustness, ModelFourClearKeepsTheCutoffScaleOfTheSampleRate)
 {
     // Restarting model 4's filters on a clear must not change its sound at high rates: the
