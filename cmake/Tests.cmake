@@ -66,6 +66,24 @@ add_custom_target (gallery
 add_test (NAME Gallery.WritesEveryWidgetAtScales1And2
           COMMAND qel_gallery "${CMAKE_CURRENT_BINARY_DIR}/gallery")
 
+# The preset browser: catalogue, file commands and the browser driven as a user would (needs a
+# display: scripts/test.sh runs ctest under xvfb-run).
+file (GLOB QEL_PRESET_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/presets/*.cpp")
+add_executable (qel_preset_tests ${QEL_PRESET_TEST_SOURCES})
+qel_link_core (qel_preset_tests)
+target_include_directories (qel_preset_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+target_link_libraries (qel_preset_tests PRIVATE GTest::gtest X11)
+gtest_discover_tests (qel_preset_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+
+# Pictures of the open browser for people to look at: <build>/screenshots/browser-*.png.
+add_executable (qel_browser_screenshots tests/presets/screenshots/BrowserScreenshots.cpp)
+qel_link_core (qel_browser_screenshots)
+target_include_directories (qel_browser_screenshots PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+target_link_libraries (qel_browser_screenshots PRIVATE X11)
+add_test (NAME BrowserScreenshots.WritesPicturesOfTheOpenBrowser
+          COMMAND qel_browser_screenshots "${CMAKE_BINARY_DIR}/screenshots")
+set_tests_properties (BrowserScreenshots.WritesPicturesOfTheOpenBrowser PROPERTIES TIMEOUT 300)
+
 # The lock-free queue and controller map on real threads, compiled alone (no framework) with
 # ThreadSanitizer.
 if (QEL_BUILD_SANITIZER_TESTS)
