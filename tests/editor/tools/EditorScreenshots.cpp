@@ -1,5 +1,6 @@
 // Writes pictures of the whole editor for people to look at: at scale 1 and 2, with the default
-// colour theme and with the gray one, as PNG files into the folder given as the argument.
+// colour theme and with the gray one, as PNG files into the folder given as the argument, and a
+// small JPEG copy of the default one at scale 1 for the README.
 
 #include "editor/PluginEditor.h"
 #include "engine/plugin/PluginProcessor.h"
@@ -65,6 +66,18 @@ int main (int argc, char** argv)
             {
                 std::cerr << "cannot write " << file.getFullPathName() << "\n";
                 ++failures;
+            }
+
+            // A small copy for the README.
+            if (scale == 1 && juce::String (theme.name) == "default")
+            {
+                const auto jpegFile = file.withFileExtension ("jpg");
+                jpegFile.deleteFile();
+                juce::FileOutputStream out (jpegFile);
+                juce::JPEGImageFormat jpeg;
+                jpeg.setQuality (0.85f);
+                if (! out.openedOk() || ! jpeg.writeImageToStream (image, out))
+                    ++failures;
             }
         }
     }
