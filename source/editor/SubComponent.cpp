@@ -8,32 +8,6 @@
 #include <cmath>
 
 //==============================================================================
-TapButtonAttachment::TapButtonAttachment (juce::RangedAudioParameter& parameter, juce::Button& buttonToUse,
-                                          juce::UndoManager* undoManager)
-    : button (buttonToUse)
-    , attachment (parameter, [this] (float value) { setValue (value); }, undoManager)
-{
-    attachment.sendInitialUpdate();
-    button.addListener (this);
-}
-
-TapButtonAttachment::~TapButtonAttachment() { button.removeListener (this); }
-
-void TapButtonAttachment::setValue (float newValue)
-{
-    const juce::ScopedValueSetter<bool> updating (updatingButton, true);
-    button.setToggleState (newValue >= 0.5f, juce::sendNotificationSync);
-}
-
-void TapButtonAttachment::buttonClicked (juce::Button*)
-{
-    if (updatingButton)
-        return;
-
-    attachment.setValueAsCompleteGesture (button.getToggleState() ? 1.0f : 0.0f);
-}
-
-//==============================================================================
 namespace
 {
     // The toolbar's buttons end here until the toolbar is built into the panel.
@@ -58,6 +32,8 @@ SubComponent::SubComponent (QelAudioProcessor& processorToUse, IQelLookAndFeel& 
     setOpaque (true);
     auto& params = *processor.params;
     auto& tree = *params.treeState;
+    auto* undo = &params.undoManager;
+    const auto parameter = [&params] (const juce::String& id) -> juce::RangedAudioParameter& { return *params.getParameter (id); };
 
     const auto knob = [this] (const char* minText, const char* maxText)
     {
@@ -124,9 +100,9 @@ SubComponent::SubComponent (QelAudioProcessor& processorToUse, IQelLookAndFeel& 
     addControl (*waveformComboBox);
 
     bitsKnob = knob ("4", "24");
-    bitsAttachment = std::make_unique<SliderAttachment> (tree, params.loFiBitDepth, *bitsKnob);
+    bitsAttachment = std::make_unique<SliderAttachment> (parameter (params.loFiBitDepth), *bitsKnob, undo);
     sampleRateKnob = knob ("100", "OFF");
-    sampleRateAttachment = std::make_unique<SliderAttachment> (tree, params.loFiSampleRate, *sampleRateKnob);
+    sampleRateAttachment = std::make_unique<SliderAttachment> (parameter (params.loFiSampleRate), *sampleRateKnob, undo);
 
     duckingKnob = knob ("OFF", "MAX");
     sidechainButton = toggle ("SIDECHAIN");
@@ -182,37 +158,37 @@ SubComponent::SubComponent (QelAudioProcessor& processorToUse, IQelLookAndFeel& 
         tree.addParameterListener (id, this);
     defaultScaleButton->setAlpha (0.0f);
 
-    waveformAttachment = std::make_unique<ComboBoxAttachment> (tree, params.lfowaveform, *waveformComboBox);
-    timeRAttachment = std::make_unique<SliderAttachment> (tree, params.timeR, *timeRKnob);
-    timeLAttachment = std::make_unique<SliderAttachment> (tree, params.timeL, *timeLKnob);
-    feedbackRAttachment = std::make_unique<SliderAttachment> (tree, params.feedbackR, *feedbackRKnob);
-    feedbackLAttachment = std::make_unique<SliderAttachment> (tree, params.feedbackL, *feedbackLKnob);
-    lfoRateAttachment = std::make_unique<SliderAttachment> (tree, params.timeRate, *lfoRateKnob);
-    lfoPhaseAttachment = std::make_unique<SliderAttachment> (tree, params.lfophase, *lfoPhaseKnob);
-    delayDepthAttachment = std::make_unique<SliderAttachment> (tree, params.timeDepth, *delayDepthKnob);
-    lfoWidthAttachment = std::make_unique<SliderAttachment> (tree, params.timeWidth, *lfoWidthKnob);
-    cutoffAttachment = std::make_unique<SliderAttachment> (tree, params.filterCutoff, *cutoffKnob);
-    timeOffsetAttachment = std::make_unique<SliderAttachment> (tree, params.timeOffset, *timeOffsetKnob);
-    lowCutAttachment = std::make_unique<SliderAttachment> (tree, params.filterHighPass, *lowCutKnob);
-    filterDepthAttachment = std::make_unique<SliderAttachment> (tree, params.filterDepth, *filterDepthKnob);
-    resonanceAttachment = std::make_unique<SliderAttachment> (tree, params.filterResonance, *resonanceKnob);
-    driveAttachment = std::make_unique<SliderAttachment> (tree, params.drive, *driveKnob);
-    dryAttachment = std::make_unique<SliderAttachment> (tree, params.dryWet, *dryFader);
-    duckingAttachment = std::make_unique<SliderAttachment> (tree, params.duckingamount, *duckingKnob);
-    sidechainAttachment = std::make_unique<ButtonAttachment> (tree, params.sidechainenabled, *sidechainButton);
-    timeLinkAttachment = std::make_unique<ButtonAttachment> (tree, params.timeLink, *timeLinkButton);
-    timeSyncAttachment = std::make_unique<ButtonAttachment> (tree, params.timeSync, *timeSyncButton);
-    feedbackLinkAttachment = std::make_unique<ButtonAttachment> (tree, params.feedbackLink, *feedbackLinkButton);
-    pingPongAttachment = std::make_unique<ButtonAttachment> (tree, params.optionPingPong, *pingPongButton);
-    lfoSyncAttachment = std::make_unique<ButtonAttachment> (tree, params.lfosync, *lfoSyncButton);
-    bypassAttachment = std::make_unique<ButtonAttachment> (tree, params.bypass, *bypassButton);
-    wetAttachment = std::make_unique<SliderAttachment> (tree, params.volume, *wetFader);
-    modeAttachment = std::make_unique<ComboBoxAttachment> (tree, params.veskMode, *modeComboBox);
+    waveformAttachment = std::make_unique<ComboBoxAttachment> (parameter (params.lfowaveform), *waveformComboBox, undo);
+    timeRAttachment = std::make_unique<SliderAttachment> (parameter (params.timeR), *timeRKnob, undo);
+    timeLAttachment = std::make_unique<SliderAttachment> (parameter (params.timeL), *timeLKnob, undo);
+    feedbackRAttachment = std::make_unique<SliderAttachment> (parameter (params.feedbackR), *feedbackRKnob, undo);
+    feedbackLAttachment = std::make_unique<SliderAttachment> (parameter (params.feedbackL), *feedbackLKnob, undo);
+    lfoRateAttachment = std::make_unique<SliderAttachment> (parameter (params.timeRate), *lfoRateKnob, undo);
+    lfoPhaseAttachment = std::make_unique<SliderAttachment> (parameter (params.lfophase), *lfoPhaseKnob, undo);
+    delayDepthAttachment = std::make_unique<SliderAttachment> (parameter (params.timeDepth), *delayDepthKnob, undo);
+    lfoWidthAttachment = std::make_unique<SliderAttachment> (parameter (params.timeWidth), *lfoWidthKnob, undo);
+    cutoffAttachment = std::make_unique<SliderAttachment> (parameter (params.filterCutoff), *cutoffKnob, undo);
+    timeOffsetAttachment = std::make_unique<SliderAttachment> (parameter (params.timeOffset), *timeOffsetKnob, undo);
+    lowCutAttachment = std::make_unique<SliderAttachment> (parameter (params.filterHighPass), *lowCutKnob, undo);
+    filterDepthAttachment = std::make_unique<SliderAttachment> (parameter (params.filterDepth), *filterDepthKnob, undo);
+    resonanceAttachment = std::make_unique<SliderAttachment> (parameter (params.filterResonance), *resonanceKnob, undo);
+    driveAttachment = std::make_unique<SliderAttachment> (parameter (params.drive), *driveKnob, undo);
+    dryAttachment = std::make_unique<SliderAttachment> (parameter (params.dryWet), *dryFader, undo);
+    duckingAttachment = std::make_unique<SliderAttachment> (parameter (params.duckingamount), *duckingKnob, undo);
+    sidechainAttachment = std::make_unique<ButtonAttachment> (parameter (params.sidechainenabled), *sidechainButton, undo);
+    timeLinkAttachment = std::make_unique<ButtonAttachment> (parameter (params.timeLink), *timeLinkButton, undo);
+    timeSyncAttachment = std::make_unique<ButtonAttachment> (parameter (params.timeSync), *timeSyncButton, undo);
+    feedbackLinkAttachment = std::make_unique<ButtonAttachment> (parameter (params.feedbackLink), *feedbackLinkButton, undo);
+    pingPongAttachment = std::make_unique<ButtonAttachment> (parameter (params.optionPingPong), *pingPongButton, undo);
+    lfoSyncAttachment = std::make_unique<ButtonAttachment> (parameter (params.lfosync), *lfoSyncButton, undo);
+    bypassAttachment = std::make_unique<ButtonAttachment> (parameter (params.bypass), *bypassButton, undo);
+    wetAttachment = std::make_unique<SliderAttachment> (parameter (params.volume), *wetFader, undo);
+    modeAttachment = std::make_unique<ComboBoxAttachment> (parameter (params.veskMode), *modeComboBox, undo);
 
     // TAP is bound before the panel listens to it, and the panel ignores the clicks its binding
     // makes: the parameter "tab" stays at 1 after a tap, and the binding's first update would
     // otherwise count as a tap and let the user's first tap set the delay times.
-    tapAttachment = std::make_unique<TapButtonAttachment> (*params.getParameter (params.tab), *tapButton, &params.undoManager);
+    tapAttachment = std::make_unique<ButtonAttachment> (parameter (params.tab), *tapButton, undo);
     tapButton->addListener (this);
 
     params.undoManager.clearUndoHistory();
@@ -234,6 +210,23 @@ SubComponent::~SubComponent()
 }
 
 void SubComponent::addControl (juce::Component& control) { addAndMakeVisible (control); }
+
+std::vector<PolledAttachment*> SubComponent::allAttachments() const
+{
+    std::vector<PolledAttachment*> all;
+    for (auto* a : std::initializer_list<PolledAttachment*> {
+             bitsAttachment.get(), sampleRateAttachment.get(), lfoRateLabelAttachment.get(), waveformAttachment.get(),
+             timeLAttachment.get(), lfoRateAttachment.get(), delayDepthAttachment.get(), lfoWidthAttachment.get(),
+             timeRAttachment.get(), cutoffAttachment.get(), lowCutAttachment.get(), filterDepthAttachment.get(),
+             resonanceAttachment.get(), feedbackLAttachment.get(), feedbackRAttachment.get(), driveAttachment.get(),
+             dryAttachment.get(), timeOffsetAttachment.get(), wetAttachment.get(), lfoPhaseAttachment.get(),
+             duckingAttachment.get(), timeLinkAttachment.get(), timeSyncAttachment.get(), feedbackLinkAttachment.get(),
+             pingPongAttachment.get(), bypassAttachment.get(), lfoSyncAttachment.get(), sidechainAttachment.get(),
+             tapAttachment.get(), modeAttachment.get() })
+        if (a != nullptr)
+            all.push_back (a);
+    return all;
+}
 
 int SubComponent::toolbarButtonsRight() const { return toolbarButtonsRightWithoutToolbar; }
 
@@ -297,8 +290,9 @@ bool SubComponent::setLabelText (QelDigitalLabel& label, const juce::String& tex
 void SubComponent::refreshTexts()
 {
     auto& params = *processor.params;
+    // "lfosync" changes the text of the rate without changing its value.
     if (lfoRateLabelAttachment != nullptr)
-        lfoRateLabelAttachment->sendInitialUpdate();
+        lfoRateLabelAttachment->refresh();
 
     setLabelText (*timeLLabel, params.timeLText.get());
     setLabelText (*timeRLabel, timeLinkButton->getToggleState() ? params.timeLText.get() : params.timeRText.get());
@@ -308,6 +302,9 @@ void SubComponent::timerCallback()
 {
     if (linkChanged.exchange (false))
         updateLinkedKnobAttachments();
+
+    for (auto* attachment : allAttachments())
+        attachment->update();
 
     auto& engine = *processor.delayEngine;
 
@@ -364,24 +361,19 @@ void SubComponent::parameterChanged (const juce::String& parameterId, float)
 void SubComponent::updateLinkedKnobAttachments()
 {
     auto& params = *processor.params;
-    auto& tree = *params.treeState;
-
-    const auto isOn = [&] (const juce::String& id)
-    {
-        const auto* parameter = params.getParameter (id);
-        return parameter != nullptr && parameter->getValue() >= 0.5f;
-    };
+    const auto parameter = [&params] (const juce::String& id) -> juce::RangedAudioParameter& { return *params.getParameter (id); };
+    const auto isOn = [&] (const juce::String& id) { return parameter (id).getValue() >= 0.5f; };
 
     timeRAttachment.reset();
-    timeRAttachment = std::make_unique<SliderAttachment> (tree, isOn (params.timeLink) ? params.timeL : params.timeR,
-                                                          *timeRKnob);
+    timeRAttachment = std::make_unique<SliderAttachment> (parameter (isOn (params.timeLink) ? params.timeL : params.timeR),
+                                                          *timeRKnob, &params.undoManager);
     feedbackRAttachment.reset();
     feedbackRAttachment = std::make_unique<SliderAttachment> (
-        tree, isOn (params.feedbackLink) ? params.feedbackL : params.feedbackR, *feedbackRKnob);
+        parameter (isOn (params.feedbackLink) ? params.feedbackL : params.feedbackR), *feedbackRKnob, &params.undoManager);
 }
 
-void SubComponent::updateLabelAttachment (std::unique_ptr<juce::ParameterAttachment>& attachment,
-                                          QelDigitalLabel& label, juce::String parameterId)
+void SubComponent::updateLabelAttachment (std::unique_ptr<PolledTextAttachment>& attachment, QelDigitalLabel& label,
+                                          juce::String parameterId)
 {
     attachment.reset();
 
@@ -389,14 +381,7 @@ void SubComponent::updateLabelAttachment (std::unique_ptr<juce::ParameterAttachm
     if (parameter == nullptr)
         return;
 
-    attachment = std::make_unique<juce::ParameterAttachment> (
-        *parameter,
-        [parameter, &label] (float value)
-        {
-            setLabelText (label, parameter->getText (parameter->convertTo0to1 (value), 1024));
-        },
-        nullptr);
-    attachment->sendInitialUpdate();
+    attachment = std::make_unique<PolledTextAttachment> (*parameter, [&label] (const juce::String& text) { setLabelText (label, text); });
 }
 
 //==============================================================================

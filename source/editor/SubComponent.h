@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/PolledAttachments.h"
 #include "editor/QelRouting.h"
 #include "ui/QelUiInterfaces.h"
 #include "ui/meters/QelDigitalLabel.h"
@@ -18,27 +19,6 @@
 
 class QelAudioProcessor;
 
-// Binds a toggle button to a parameter like the framework's button attachment, and tells its
-// owner whether a click it is being told about came from the parameter rather than from the
-// user. TAP counts only the user's clicks.
-class TapButtonAttachment : private juce::Button::Listener
-{
-public:
-    TapButtonAttachment (juce::RangedAudioParameter& parameter, juce::Button& button, juce::UndoManager* undoManager);
-    ~TapButtonAttachment() override;
-
-    // True while the parameter is setting the button's state.
-    bool isUpdatingButton() const noexcept { return updatingButton; }
-
-private:
-    void setValue (float newValue);
-    void buttonClicked (juce::Button*) override;
-
-    juce::Button& button;
-    juce::ParameterAttachment attachment;
-    bool updatingButton = false;
-};
-
 // The editor's main panel: every control at its fixed place of the 912 x 560 design frame, bound
 // to its parameter; the meters, LCD texts, LFO bars and routing display; tap tempo, PANIC, MIDI
 // LEARN and CLEAR; colour themes. The editor window scales it as a whole.
@@ -51,9 +31,9 @@ class SubComponent : public juce::Component,
                      public IColourChanged
 {
 public:
-    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
-    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
-    using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
+    using SliderAttachment = PolledSliderAttachment;
+    using ButtonAttachment = PolledButtonAttachment;
+    using ComboBoxAttachment = PolledComboBoxAttachment;
 
     static constexpr int designWidth = 912, designHeight = 560;
     static constexpr int timerPeriodMs = 44;
@@ -77,7 +57,7 @@ public:
     void updateLinkedKnobAttachments();
 
     // Keeps an LCD label on the display text of a parameter.
-    void updateLabelAttachment (std::unique_ptr<juce::ParameterAttachment>& attachment, QelDigitalLabel& label,
+    void updateLabelAttachment (std::unique_ptr<PolledTextAttachment>& attachment, QelDigitalLabel& label,
                                 juce::String parameterId);
 
     // One TAP at the given millisecond counter value.
@@ -133,7 +113,7 @@ public:
     std::unique_ptr<QelKnob> lfoPhaseKnob, duckingKnob;
     std::unique_ptr<QelDigitalLabel> lfoRateLabel;
     std::unique_ptr<QelComboBoxComponent> waveformComboBox;
-    std::unique_ptr<juce::ParameterAttachment> lfoRateLabelAttachment;
+    std::unique_ptr<PolledTextAttachment> lfoRateLabelAttachment;
 
     std::unique_ptr<ComboBoxAttachment> waveformAttachment;
     std::unique_ptr<SliderAttachment> timeLAttachment, lfoRateAttachment, delayDepthAttachment, lfoWidthAttachment,
@@ -142,11 +122,13 @@ public:
         lfoPhaseAttachment, duckingAttachment;
     std::unique_ptr<ButtonAttachment> timeLinkAttachment, timeSyncAttachment, feedbackLinkAttachment,
         pingPongAttachment, bypassAttachment, lfoSyncAttachment, sidechainAttachment;
-    std::unique_ptr<TapButtonAttachment> tapAttachment;
+    std::unique_ptr<ButtonAttachment> tapAttachment;
     std::unique_ptr<ComboBoxAttachment> modeAttachment;
 
 private:
     void addControl (juce::Component& control);
+    // Every binding, in declaration order; the controls follow their parameters on each tick.
+    std::vector<PolledAttachment*> allAttachments() const;
     void refreshTexts();
     static bool setLabelText (QelDigitalLabel& label, const juce::String& text);
 

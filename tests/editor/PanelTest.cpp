@@ -2,6 +2,8 @@
 #include "support/RenderedComponent.h"
 #include "ui/lookandfeel/QelLookAndFeel.h"
 
+#include <cmath>
+#include <functional>
 #include <thread>
 
 class Panel : public EditorFixture
@@ -260,6 +262,40 @@ TEST_F (Panel, ALinkSwitchedOnAnotherThreadRebindsTheKnobOnTheMessageThread)
     EXPECT_NEAR (value ("timeR"), 0.3f, 1e-5f);
 }
 
+// A host may automate on its audio thread. The controls must not hear of it there (a listener
+// would post a message: a lock and a system call on the audio thread); the panel's timer shows
+// the new values on the message thread.
+TEST_F (Panel, HostChangesReachTheControlsOnlyThroughThePanelsTimer)
+{
+    auto& p = panel();
+    p.stopTimer();
+    const struct
+    {
+        const char* id;
+        std::function<bool()> shown;
+    } rows[] = {
+        { "drive", [&p, this] { return std::abs (p.driveKnob->getValue() - parameter ("drive").convertFrom0to1 (0.8f)) < 1e-5; } },
+        { "optionPingPong", [&p] { return p.pingPongButton->getToggleState(); } },
+        { "veskMode", [&p] { return p.modeComboBox->getSelectedItemIndex() == 4; } },
+    };
+
+    std::thread audio ([this]
+    {
+        setFromHost ("drive", 0.8f);
+        setFromHost ("optionPingPong", 1.0f);
+        setFromHost ("veskMode", 1.0f);
+    });
+    audio.join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    for (const auto& row : rows)
+        EXPECT_FALSE (row.shown()) << row.id << ": nothing was posted from the audio thread";
+
+    p.timerCallback();
+    for (const auto& row : rows)
+        EXPECT_TRUE (row.shown()) << row.id;
+}
+
 TEST_F (Panel, TapTempoSetsBothDelayTimesFromTheIntervalUpToTwoSeconds)
 {
     const struct
@@ -315,6 +351,7 @@ TEST_F (Panel, OnlyTheUsersClicksOnTapCount)
     setFromHost ("tab", 0.0f);
     p.lastTapTime = juce::Time::getMillisecondCounter() - 3000;
     setFromHost ("tab", 1.0f);
+    p.tapAttachment->update();
     EXPECT_TRUE (p.tapButton->getToggleState());
     juce::Thread::sleep (5);
     p.tapButton->setToggleState (false, juce::dontSendNotification);
