@@ -502,8 +502,13 @@ void SubComponent::paint (juce::Graphics& g)
         { "DUCKING", 648, 265, 118, 186, true },
         { "VOLUME", 780, 265, 118, 186, true },
     };
+    // Most repaints cover a meter or a display of a few pixels: what lies outside them is not
+    // drawn (text layout is the costly part of this layer).
+    const auto touches = [&g] (juce::Rectangle<int> area) { return g.clipRegionIntersects (area); };
+
     for (const auto& f : frames)
-        QelLookAndFeel::drawBorder (laf, g, f.x, f.y, f.w, f.h, f.title, f.onTop);
+        if (touches (juce::Rectangle<float> (f.x, f.y, f.w, f.h).getSmallestIntegerContainer().expanded (4, 20)))
+            QelLookAndFeel::drawBorder (laf, g, f.x, f.y, f.w, f.h, f.title, f.onTop);
 
     const std::pair<juce::Component*, const char*> titles[] = {
         { lowCutKnob.get(), "LOW CUT" },   { cutoffKnob.get(), "CUTOFF" },       { resonanceKnob.get(), "RESONANCE" },
@@ -511,10 +516,17 @@ void SubComponent::paint (juce::Graphics& g)
         { delayDepthKnob.get(), "DELAY" }, { filterDepthKnob.get(), "FILTER" }, { bitsKnob.get(), "BITS" },
         { sampleRateKnob.get(), "SR" },
     };
+    const auto titleArea = [] (juce::Component& c)
+    {
+        return c.getBounds().withTop (c.getBottom() - 40).withHeight (100).expanded (c.getWidth() / 2 + 4, 0);
+    };
     for (const auto& [component, title] : titles)
-        QelLookAndFeel::drawTitleBottom (laf, g, *component, title, -10);
-    QelLookAndFeel::drawTitleBottom (laf, g, *wetFader, "WET", -29);
-    QelLookAndFeel::drawTitleBottom (laf, g, *dryFader, "DRY", -29);
+        if (touches (titleArea (*component)))
+            QelLookAndFeel::drawTitleBottom (laf, g, *component, title, -10);
+    if (touches (titleArea (*wetFader)))
+        QelLookAndFeel::drawTitleBottom (laf, g, *wetFader, "WET", -29);
+    if (touches (titleArea (*dryFader)))
+        QelLookAndFeel::drawTitleBottom (laf, g, *dryFader, "DRY", -29);
 
     g.setColour (laf.findColour (QelColourId::text));
     g.setFont (QelLookAndFeelBase::getFont (10.0f, juce::Font::bold, "Arial Black"));

@@ -2,6 +2,7 @@
 #include "support/RenderedComponent.h"
 #include "ui/lookandfeel/QelLookAndFeel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <thread>
@@ -546,4 +547,40 @@ TEST_F (Panel, ProductTitleFitsWholeInItsBox)
                 rightmost = juce::jmax (rightmost, x);
     const auto glyphsRight = box.getX() + (int) font.getStringWidthFloat ("QEL VESK X");
     EXPECT_GE (rightmost, glyphsRight - 8);
+}
+
+// The panel leaves out of a small repaint what lies outside it; what it draws there must be what
+// a full paint draws.
+TEST_F (Panel, ASmallRepaintDrawsWhatAFullPaintDrawsThere)
+{
+    auto& p = panel();
+    p.stopTimer();
+    const auto full = RenderedComponent::render (p);
+
+    for (auto* control : std::initializer_list<juce::Component*> { p.lfoValueDisplay.get(), p.gainReductionMeter.get(),
+                                                                   p.timeLLabel.get(), p.lfoRateLabel.get(),
+                                                                   p.outputMeter.get(), p.lowCutKnob.get(),
+                                                                   p.dryFader.get(), p.routing.get() })
+    {
+        const auto area = control->getBounds().expanded (3);
+        SCOPED_TRACE (area.toString());
+        juce::Image partial (juce::Image::ARGB, 912, 560, true);
+        {
+            juce::Graphics g (partial);
+            g.reduceClipRegion (area);
+            p.paintEntireComponent (g, false);
+        }
+
+        // Blurred shadows near the edge of a clip differ by a few steps; a text or frame left
+        // out differs by far more.
+        int largest = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto a = partial.getPixelAt (x, y), b = full.getPixelAt (x, y);
+                largest = std::max ({ largest, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                      std::abs (a.getBlue() - b.getBlue()) });
+            }
+        EXPECT_LE (largest, 12);
+    }
 }
