@@ -36,10 +36,10 @@ add_custom_target (gallery
 add_test (NAME Gallery.WritesEveryWidgetAtScales1And2
           COMMAND qel_gallery "${CMAKE_CURRENT_BINARY_DIR}/gallery")
 
-# The lock-free queue and controller map on real threads, compiled alone (no framework) with
-# ThreadSanitizer.
+# The lock-free queue, the controller map and the current program's name on real threads,
+# compiled alone (no framework) with ThreadSanitizer.
 if (QEL_BUILD_SANITIZER_TESTS)
-    add_executable (qel_tsan_tests tests/unit/MidiQueueThreads.cpp)
+    add_executable (qel_tsan_tests tests/unit/MidiQueueThreads.cpp tests/unit/LockedValueThreads.cpp)
     target_include_directories (qel_tsan_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/source")
     target_compile_options (qel_tsan_tests PRIVATE -fsanitize=thread -g -O1)
     target_link_options (qel_tsan_tests PRIVATE -fsanitize=thread)
