@@ -23,6 +23,15 @@ target_include_directories (qel_ui_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/te
 target_link_libraries (qel_ui_tests PRIVATE GTest::gtest)
 gtest_discover_tests (qel_ui_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
 
+# Preset bar, preset menu, toolbar and colour-theme dialog: every tests/presets/*.cpp, driven as a
+# user would over a temporary HOME (they need a message manager; the menu tests a display).
+file (GLOB QEL_PRESET_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/presets/*.cpp")
+add_executable (qel_preset_tests ${QEL_PRESET_TEST_SOURCES} tests/support/TestMain.cpp)
+qel_link_core (qel_preset_tests)
+target_include_directories (qel_preset_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+target_link_libraries (qel_preset_tests PRIVATE GTest::gtest)
+gtest_discover_tests (qel_preset_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+
 # Pictures for people: every widget in its states at scale 1 and 2, written as PNG files into
 # <build>/gallery by `cmake --build <build> --target gallery` (also run as a test).
 add_executable (qel_gallery tests/gallery/Gallery.cpp)
