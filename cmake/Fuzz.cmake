@@ -15,7 +15,8 @@ set (QEL_FUZZ_SOURCE_preset_file tests/fuzz/FuzzPresetFile.cpp)
 # Inside the instrumented configure: the fuzz executables only.
 if (QEL_FUZZ_ONLY)
     set (QEL_FUZZ_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g)
-    target_compile_options (QelVeskX PRIVATE ${QEL_FUZZ_SANITIZERS} -fsanitize=fuzzer-no-link)
+    target_compile_options (QelVeskX PRIVATE ${QEL_FUZZ_SANITIZERS} -fsanitize=fuzzer-no-link
+        "-fsanitize-coverage-ignorelist=${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/coverage-ignore.txt")
 
     foreach (name IN LISTS QEL_FUZZ_TARGETS)
         add_executable (qel_fuzz_${name} ${QEL_FUZZ_SOURCE_${name}})

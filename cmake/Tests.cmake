@@ -23,15 +23,6 @@ target_include_directories (qel_ui_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/te
 target_link_libraries (qel_ui_tests PRIVATE GTest::gtest)
 gtest_discover_tests (qel_ui_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
 
-# Preset bar, preset menu, toolbar and colour-theme dialog: every tests/presets/*.cpp, driven as a
-# user would over a temporary HOME (they need a message manager; the menu tests a display).
-file (GLOB QEL_PRESET_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/presets/*.cpp")
-add_executable (qel_preset_tests ${QEL_PRESET_TEST_SOURCES} tests/support/TestMain.cpp)
-qel_link_core (qel_preset_tests)
-target_include_directories (qel_preset_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
-target_link_libraries (qel_preset_tests PRIVATE GTest::gtest)
-gtest_discover_tests (qel_preset_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
-
 # Pictures for people: every widget in its states at scale 1 and 2, written as PNG files into
 # <build>/gallery by `cmake --build <build> --target gallery` (also run as a test).
 add_executable (qel_gallery tests/gallery/Gallery.cpp)
@@ -44,6 +35,25 @@ add_custom_target (gallery
                    VERBATIM)
 add_test (NAME Gallery.WritesEveryWidgetAtScales1And2
           COMMAND qel_gallery "${CMAKE_CURRENT_BINARY_DIR}/gallery")
+
+# The preset browser, preset bar, preset menu, toolbar and colour-theme dialog: catalogue, file
+# commands and the components driven as a user would over a temporary HOME (needs a display:
+# scripts/test.sh runs ctest under xvfb-run).
+file (GLOB QEL_PRESET_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/presets/*.cpp")
+add_executable (qel_preset_tests ${QEL_PRESET_TEST_SOURCES})
+qel_link_core (qel_preset_tests)
+target_include_directories (qel_preset_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+target_link_libraries (qel_preset_tests PRIVATE GTest::gtest X11)
+gtest_discover_tests (qel_preset_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+
+# Pictures of the open browser for people to look at: <build>/screenshots/browser-*.png.
+add_executable (qel_browser_screenshots tests/presets/screenshots/BrowserScreenshots.cpp)
+qel_link_core (qel_browser_screenshots)
+target_include_directories (qel_browser_screenshots PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+target_link_libraries (qel_browser_screenshots PRIVATE X11)
+add_test (NAME BrowserScreenshots.WritesPicturesOfTheOpenBrowser
+          COMMAND qel_browser_screenshots "${CMAKE_BINARY_DIR}/screenshots")
+set_tests_properties (BrowserScreenshots.WritesPicturesOfTheOpenBrowser PROPERTIES TIMEOUT 300)
 
 # The lock-free queue, the controller map and the current program's name on real threads,
 # compiled alone (no framework) with ThreadSanitizer.

@@ -9,19 +9,22 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
-// One processor for the whole fuzzing run, built on first use in a home folder of its own, with
-// the framework initialised on the fuzzing thread (which thereby is the message thread).
+// A fresh processor for every input, so that whatever an input finds it finds again when it is
+// run on its own (a saved crash reproduces from its file alone). Only what a process sets up once
+// is shared: the framework, initialised on the fuzzing thread (which thereby is the message
+// thread), and a home folder of its own.
 class FuzzInstance
 {
 public:
-    static FuzzInstance& get()
+    // Builds the processor for one input; it is destroyed with the FuzzInstance at the end of
+    // that input.
+    FuzzInstance()
+        : audioProcessor (makeProcessor())
     {
-        static auto* instance = new FuzzInstance(); // lives until the process ends
-        return *instance;
     }
 
     QelAudioProcessor& processor() { return *audioProcessor; }
-    const juce::File& folder() const { return home; }
+    const juce::File& folder() const { return environment().home; }
 
     // The invariants every input must leave behind: every parameter finite and normalised, and
     // the state the processor writes reads back to the very same state.
@@ -44,16 +47,34 @@ public:
     }
 
 private:
-    FuzzInstance()
+    struct Environment
     {
-        home = juce::File::createTempFile ("qel-fuzz-home");
-        home.createDirectory();
-        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        juce::initialiseJuce_GUI();
-        audioProcessor = std::make_unique<QelAudioProcessor>();
-        audioProcessor->setNonRealtime (true);
+        Environment()
+        {
+            home = juce::File::createTempFile ("qel-fuzz-home");
+            home.createDirectory();
+            ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+            juce::initialiseJuce_GUI();
+        }
+
+        juce::File home;
+    };
+
+    static const Environment& environment()
+    {
+        static const auto* shared = new Environment(); // lives until the process ends
+        return *shared;
     }
 
-    juce::File home;
+    static std::unique_ptr<QelAudioProcessor> makeProcessor()
+    {
+        environment();
+        auto created = std::make_unique<QelAudioProcessor>();
+        created->setNonRealtime (true);
+        return created;
+    }
+
     std::unique_ptr<QelAudioProcessor> audioProcessor;
+
+    JUCE_DECLARE_NON_COPYABLE (FuzzInstance)
 };

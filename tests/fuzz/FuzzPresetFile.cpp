@@ -6,7 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    auto& instance = FuzzInstance::get();
+    FuzzInstance instance;
     auto& processor = instance.processor();
 
     const auto file = instance.folder().getChildFile ("Fuzzed.qelvesk");

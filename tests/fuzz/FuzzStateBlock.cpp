@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    auto& instance = FuzzInstance::get();
+    FuzzInstance instance;
     instance.processor().setStateInformation (data, static_cast<int> (size > INT_MAX ? INT_MAX : size));
     instance.checkInvariants();
     return 0;

@@ -1,26 +1,16 @@
 #pragma once
 
 #include "engine/plugin/PluginProcessor.h"
+#include "presets/PresetFolderFixture.h"
 #include "support/TempHome.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
-// Readable failure messages for the framework's text types.
+// Readable failure messages for themes.
 namespace juce
 {
-    inline void PrintTo (const String& s, std::ostream* os) { *os << '"' << s.replace ("\r", "\\r").replace ("\n", "\\n") << '"'; }
-    inline void PrintTo (const StringArray& a, std::ostream* os)
-    {
-        *os << "{ ";
-        for (const auto& s : a)
-        {
-            PrintTo (s, os);
-            *os << ", ";
-        }
-        *os << "}";
-    }
     inline void PrintTo (const Array<Colour>& a, std::ostream* os)
     {
         *os << "{ ";

@@ -2,9 +2,10 @@
 
 #include <cstddef>
 
-// Counts heap allocations made by the current thread while an instance is alive. The test
-// binary replaces the global operator new (tests/unit/AllocationCounter.cpp) to feed it; only
-// allocations on the thread that created the counter are counted.
+// Counts heap allocations made by the current thread while an instance is alive: operator new
+// and the C family (malloc, calloc, realloc, aligned_alloc, memalign, posix_memalign), which the
+// test binary replaces in tests/unit/AllocationCounter.cpp. Only allocations on the thread that
+// created the counter are counted.
 class ScopedAllocationCounter
 {
 public:

@@ -133,6 +133,73 @@ TEST_F (EngineEcho, DuckingFollowsTheInputWhenTheSidechainIsOffAndTheMeterShowsT
     EXPECT_GE (engine.gainReductionLevel.load(), 0.0f);
 }
 
+TEST_F (EngineEcho, DuckingRecoversWithinItsReleaseFromOneInfiniteDetectorSample)
+{
+    // An impulse train with ducking on; one infinite sample reaches the detector through the
+    // input or through the sidechain. Once the release is over the ducking gain and the echoes
+    // must be those of an engine that never saw it.
+    struct Case
+    {
+        const char* description;
+        bool throughSidechain;
+        float value;
+    };
+    const Case cases[] = {
+        { "input +inf", false, INFINITY },
+        { "input -inf", false, -INFINITY },
+        { "sidechain +inf", true, INFINITY },
+        { "sidechain -inf", true, -INFINITY },
+    };
+
+    constexpr int period = 1500;         // impulse spacing
+    constexpr int injectAt = 20 * period + 700;
+    constexpr int measureFrom = injectAt + 44100 / 2; // ten release time constants
+    constexpr int length = measureFrom + 8 * period;
+
+    struct Result
+    {
+        RenderedSignal signal;
+        float gain;
+    };
+
+    auto render = [] (bool throughSidechain, int injectPosition, float value)
+    {
+        TempHome otherHome;
+        QelAudioProcessor instance;
+        auto& p = *instance.params;
+        auto setValue = [&] (const juce::String& id, float v) { p.getParameter (id)->setValueNotifyingHost (v); };
+        setValue (p.dryWet, 0.0f);         // the echoes alone
+        setValue (p.feedbackL, 0.0f);
+        setValue (p.timeSync, 0.0f);
+        setValue (p.timeL, 0.1f);          // 1 % of the line: 882 samples
+        setValue (p.duckingamount, 0.5f);
+        setValue (p.sidechainenabled, throughSidechain ? 1.0f : 0.0f);
+
+        auto train = [] (int i) { return i % period == 0 ? 0.5f : 0.0f; };
+        auto input = [=] (int i) { return ! throughSidechain && i == injectPosition ? value : train (i); };
+        auto sidechain = [=] (int i) { return throughSidechain && i == injectPosition ? value : train (i); };
+        auto signal = RenderedSignal::render (*instance.delayEngine, length, input, train, sidechain, train);
+        return Result { std::move (signal), instance.delayEngine->compressor->currentGain };
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto reference = render (c.throughSidechain, -1, 0.0f);
+        const auto injected = render (c.throughSidechain, injectAt, c.value);
+        ASSERT_LT (reference.gain, 0.9999f) << c.description; // the train itself ducks a little
+        EXPECT_NEAR (injected.gain, reference.gain, 1e-4f) << c.description;
+        EXPECT_TRUE (injected.signal.allFinite()) << c.description;
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const auto expected = RenderedSignal::peak (reference.signal.channel (channel), measureFrom, length);
+            ASSERT_GT (expected, 0.01f) << c.description;
+            const auto level = RenderedSignal::peak (injected.signal.channel (channel), measureFrom, length);
+            EXPECT_NEAR (level / expected, 1.0f, 1e-3f) << c.description << ", channel " << channel;
+        }
+    }
+}
+
 TEST_F (EngineEcho, PingPongSendsALeftImpulseFirstToTheRightThenBackToTheLeft)
 {
     set (params.optionPingPong, 1.0f);

@@ -44,20 +44,34 @@ TEST_F (EngineMapping, DefaultsGiveDottedQuarterTimesAndAQuarterOfTheFreeLfoRate
 
 TEST_F (EngineMapping, SyncedDelayTimesFollowTheDivisionTableIncludingItsShorterLastRow)
 {
+    // Row by row: the division, its value (whole notes times 120; the triplets are the floats
+    // just below the whole numbers) and the echo time in seconds that value gives at 120 bpm.
+    struct Row
+    {
+        const char* text;
+        float value;
+        double secondsAt120;
+    };
+    const Row rows[] = {
+        { "1/16", 7.5f, 0.125 },        { "1/8T", 9.999999f, 0.1666667 },  { "1/16.", 11.25f, 0.1875 },
+        { "1/8", 15.0f, 0.25 },         { "1/4T", 19.999998f, 0.3333333 }, { "1/8.", 22.5f, 0.375 },
+        { "1/4", 30.0f, 0.5 },          { "1/2T", 39.999996f, 0.6666667 }, { "1/4.", 45.0f, 0.75 },
+        { "1/2", 60.0f, 1.0 },          { "1/1T", 79.99999f, 1.3333333 },  { "1/2.", 90.0f, 1.5 },
+        { "1/1", 120.0f, 2.0 },         { "2/1T", 159.99998f, 2.6666667 }, { "1/1.", 180.0f, 3.0 },
+        { "2/1", 240.0f, 4.0 },         { "2/1.", 360.0f, 6.0 },           { "4/1T", 319.99997f, 5.3333333 },
+    };
+
     set (params.timeLink, 0.0f);
     for (int i = 0; i <= 17; ++i)
     {
+        const auto& row = rows[i];
         const auto v = i == 17 ? 1.0f : (static_cast<float> (i) + 0.5f) / 17.0f;
         set (params.timeL, v);
-        const auto division = text (params.timeLText);
-        // The value is the division in whole notes times 120 (triplets one float below).
-        const auto expected = static_cast<float> (sixteenthsOf (division) / 16.0 * 120.0);
-        const auto value = engine.delayTimeL.load();
-        EXPECT_TRUE (value == expected || value == std::nextafter (expected, 0.0f)) << division << " " << value;
-        if (division.endsWithChar ('T'))
-        {
-            EXPECT_EQ (value, std::nextafter (expected, 0.0f)) << division;
-        }
+        EXPECT_EQ (text (params.timeLText), row.text) << i;
+        EXPECT_EQ (engine.delayTimeL.load(), row.value) << i;
+        // The engine divides the value by the tempo: the fraction of the two-second line.
+        const auto seconds = 2.0 * static_cast<double> (engine.delayTimeL.load() / 120.0f);
+        EXPECT_NEAR (seconds, row.secondsAt120, 1e-6) << i;
     }
 
     struct Case { float v; const char* text; float value; };

@@ -65,10 +65,18 @@ TEST_F (EngineRobustness, ALeftLfoPhaseWrittenFarOutsideTheCycleIsBroughtBack)
 
 TEST_F (EngineRobustness, EveryModelRecoversFromNonFiniteStateOnAClear)
 {
-    // Non-finite values forced into the loops stand for a runaway; after the clear the model
-    // must sound again with finite output. Model 4 needs its filters restarted for that.
+    // NaN input runs long enough to come round the loop and into every filter's state, standing
+    // for a runaway. After the clear the model must sound as one that never saw it: its twin ran
+    // the same number of samples on silence (so the filters' jitter generators are in step) and
+    // was cleared as well. Only model 2's Tube keeps its memory through a clear, by design: the
+    // comparison starts a little later, and model 2 may stay a hair apart.
+    constexpr int nanRun = 3000;  // longer than the 882-sample delay below
+    constexpr int heard = 4000;
+    constexpr int tubeMemory = 64;
+
     for (int model = 0; model <= 4; ++model)
     {
+        const auto tolerance = model == 2 ? 2e-3f : 1e-6f;
         for (bool optionFx : { false, true })
         {
             DelaySampleSettings s;
@@ -79,35 +87,102 @@ TEST_F (EngineRobustness, EveryModelRecoversFromNonFiniteStateOnAClear)
             s.drive = 1.0f;
             s.optionFx = optionFx;
 
-            auto run = [&] (auto& delay, float input, int n)
+            auto step = [&] (auto& delay, float& l, float& r)
             {
-                bool finite = true;
-                for (int i = 0; i < n; ++i)
+                if constexpr (std::is_same_v<std::decay_t<decltype (delay)>, QelVesk1>)
+                    delay.process (l, r, s);
+                else
+                    delay.process (l, r, s, model);
+            };
+
+            auto compareAfterClear = [&] (auto& runaway, auto& twin, auto clear)
+            {
+                for (int i = 0; i < nanRun; ++i)
                 {
-                    float l = input * noiseSample (i), r = input * noiseSample (i + 7);
-                    if constexpr (std::is_same_v<std::decay_t<decltype (delay)>, QelVesk1>)
-                        delay.process (l, r, s);
-                    else
-                        delay.process (l, r, s, model);
-                    finite = finite && std::isfinite (l) && std::isfinite (r);
+                    float l = std::numeric_limits<float>::quiet_NaN(), r = l;
+                    step (runaway, l, r);
+                    float a = 0.0f, b = 0.0f;
+                    step (twin, a, b);
                 }
-                return finite;
+                clear (runaway);
+                clear (twin);
+
+                float largestDifference = 0.0f;
+                for (int i = 0; i < heard; ++i)
+                {
+                    float l = noiseSample (i), r = noiseSample (i + 7);
+                    float a = l, b = r;
+                    step (runaway, l, r);
+                    step (twin, a, b);
+                    if (i < tubeMemory)
+                        continue;
+                    const auto difference = std::max (std::abs (l - a), std::abs (r - b));
+                    largestDifference = std::isfinite (difference) ? std::max (largestDifference, difference) : INFINITY;
+                }
+                return largestDifference;
             };
 
             if (model == 4)
             {
-                QelVesk1 delay;
-                delay.setSampleRate (44100.0f);
-                run (delay, std::numeric_limits<float>::quiet_NaN(), 50);
-                delay.clear();
-                EXPECT_TRUE (run (delay, 1.0f, 2000)) << "model 4, fx " << optionFx;
+                QelVesk1 runaway, twin;
+                runaway.setSampleRate (44100.0f);
+                twin.setSampleRate (44100.0f);
+                const auto difference = compareAfterClear (runaway, twin, [] (QelVesk1& d) { d.clear(); });
+                EXPECT_LE (difference, tolerance) << "model 4, fx " << optionFx;
             }
             else
             {
-                DelayFx delay (44100.0f);
-                run (delay, std::numeric_limits<float>::quiet_NaN(), 50);
-                delay.clearBufferAndInitValues();
-                EXPECT_TRUE (run (delay, 1.0f, 2000)) << "model " << model << ", fx " << optionFx;
+                DelayFx runaway (44100.0f), twin (44100.0f);
+                const auto difference = compareAfterClear (runaway, twin, [] (DelayFx& d) { d.clearBufferAndInitValues(); });
+                EXPECT_LE (difference, tolerance) << "model " << model << ", fx " << optionFx;
+            }
+        }
+    }
+}
+
+TEST_F (EngineRobustness, ANonFiniteInputSampleLeavesTheEchoesOfEveryModelUntouched)
+{
+    // One bad sample between the impulses of a train: the echoes after it must be exactly those
+    // of an engine that got silence there, in every model and with the lo-fi stage on or off.
+    // Taken in, it used to circulate in the loop as a NaN that the models' clamps hide: the echo
+    // stuck at full scale or died away for good.
+    constexpr int period = 1500;
+    constexpr int injectAt = 10 * period + 700;
+    constexpr int length = injectAt + 20000;
+
+    auto render = [] (int model, bool loFi, float injected)
+    {
+        TempHome otherHome;
+        QelAudioProcessor instance;
+        auto& p = *instance.params;
+        auto setValue = [&] (const juce::String& id, float v) { p.getParameter (id)->setValueNotifyingHost (v); };
+        setValue (p.veskMode, static_cast<float> (model) / 4.0f);
+        setValue (p.dryWet, 0.0f); // the echoes alone
+        setValue (p.feedbackL, 0.3f);
+        setValue (p.timeSync, 0.0f);
+        setValue (p.timeL, 0.1f);
+        setValue (p.loFiBitDepth, loFi ? 0.6f : 1.0f);
+        setValue (p.loFiSampleRate, loFi ? 0.5f : 1.0f);
+        auto input = [=] (int i) { return i == injectAt ? injected : (i % period == 0 ? 0.5f : 0.0f); };
+        return RenderedSignal::render (*instance.delayEngine, length, input, input);
+    };
+
+    for (int model = 0; model <= 4; ++model)
+    {
+        for (bool loFi : { false, true })
+        {
+            const auto reference = render (model, loFi, 0.0f);
+            ASSERT_GT (RenderedSignal::peak (reference.left, injectAt, length), 0.01f) << model;
+            for (float bad : { INFINITY, -INFINITY, std::numeric_limits<float>::quiet_NaN() })
+            {
+                const auto signal = render (model, loFi, bad);
+                for (int i = injectAt + 1; i < length; ++i)
+                {
+                    ASSERT_EQ (signal.left[static_cast<size_t> (i)], reference.left[static_cast<size_t> (i)])
+                        << "model " << model << ", lo-fi " << loFi << ", input " << bad << ", sample " << i;
+                    ASSERT_EQ (signal.right[static_cast<size_t> (i)], reference.right[static_cast<size_t> (i)])
+                        << "model " << model << ", lo-fi " << loFi << ", input " << bad << ", sample " << i;
+                }
             }
         }
     }

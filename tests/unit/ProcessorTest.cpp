@@ -1,9 +1,15 @@
 #include "engine/plugin/PluginProcessor.h"
+#include "support/RenderedSignal.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+
+#if JUCE_INTEL
+ #include <xmmintrin.h>
+#endif
 
 namespace
 {
@@ -125,6 +131,104 @@ TEST_F (ProcessorTest, PreparesTheEngineOnlyForFiniteUsableSampleRates)
         EXPECT_EQ (processor.lastSampleRate, c.expectedEngineRate) << c.hostRate;
     }
 }
+
+TEST_F (ProcessorTest, ARateChangePreparedBeforeProcessingSoundsAsOneTakenUpByTheFirstBlock)
+{
+    // A host that calls prepareToPlay with the new rate and one that only changes the rate must
+    // hear the same thing from the first block on: the fade-in from silence, the delay times
+    // re-applied for the rate, every model.
+    auto noise = [] (int i)
+    {
+        auto x = static_cast<std::uint32_t> (i + 1) * 2654435761u;
+        x ^= x >> 13;
+        return static_cast<float> (x & 0xffff) / 65536.0f - 0.5f;
+    };
+
+    auto renderAcrossRates = [&] (bool prepare, int model)
+    {
+        TempHome otherHome;
+        QelAudioProcessor instance;
+        auto& p = *instance.params;
+        auto setValue = [&] (const juce::String& id, float v) { p.getParameter (id)->setValueNotifyingHost (v); };
+        setValue (p.veskMode, static_cast<float> (model) / 4.0f);
+        setValue (p.feedbackL, 0.7f);
+        setValue (p.duckingamount, 0.3f);
+        setValue (p.timeL, 0.1f);
+        setValue (p.timeDepth, 0.4f);
+
+        std::vector<float> out;
+        int position = 0;
+        auto input = [&] (int i) { return noise (position + i); };
+        for (double rate : { 44100.0, 48000.0, 96000.0, 44100.0, 22050.0 })
+        {
+            instance.setRateAndBufferSizeDetails (rate, 256);
+            if (prepare)
+                instance.prepareToPlay (rate, 256);
+            const auto signal = RenderedSignal::render (instance, 6000, 256, input, input);
+            position += 6000;
+            out.insert (out.end(), signal.left.begin(), signal.left.end());
+            out.insert (out.end(), signal.right.begin(), signal.right.end());
+            EXPECT_EQ (instance.delayEngine->sampleRate, static_cast<float> (rate));
+        }
+        EXPECT_EQ (instance.delayEngine->lastChangedParamId.get(), juce::String ("timeSync"));
+        return out;
+    };
+
+    for (int model = 0; model <= 4; ++model)
+    {
+        const auto prepared = renderAcrossRates (true, model);
+        const auto takenUpByTheBlock = renderAcrossRates (false, model);
+        ASSERT_EQ (prepared.size(), takenUpByTheBlock.size());
+        EXPECT_EQ (std::memcmp (prepared.data(), takenUpByTheBlock.data(), prepared.size() * sizeof (float)), 0)
+            << "model " << model;
+    }
+}
+
+TEST_F (ProcessorTest, UnusableRatesGivenToPrepareToPlayKeepTheEnginePrepared)
+{
+    processor.setRateAndBufferSizeDetails (48000.0, 64);
+    processor.prepareToPlay (48000.0, 64);
+    ASSERT_EQ (processor.delayEngine->sampleRate, 48000.0f);
+    auto* lines = processor.delayEngine->delayFx.get();
+    for (double bad : { 0.0, -44100.0, 2.0, std::nan (""), std::numeric_limits<double>::infinity(), 48000.0 })
+    {
+        processor.prepareToPlay (bad, 64);
+        EXPECT_EQ (processor.delayEngine->sampleRate, 48000.0f) << bad;
+        EXPECT_EQ (processor.lastSampleRate, 48000.0f) << bad;
+        EXPECT_EQ (processor.delayEngine->delayFx.get(), lines) << bad;
+    }
+}
+
+#if JUCE_INTEL
+TEST_F (ProcessorTest, ABlockFlushesDenormalsAndGivesTheCallerItsFloatingPointModeBack)
+{
+    constexpr unsigned int flushBits = 0x8040; // flush-to-zero and denormals-are-zero
+    const auto original = _mm_getcsr();
+
+    processor.params->getParameter (processor.params->dryWet)->setValueNotifyingHost (1.0f);
+    render (2, 30000); // the dry gain glides up to its target
+
+    for (unsigned int before : { 0u, 0x8000u, 0x0040u, flushBits })
+    {
+        _mm_setcsr ((original & ~flushBits) | before);
+
+        // Inside the block a denormal input counts as zero, so the dry signal is exactly zero.
+        juce::AudioBuffer<float> buffer (2, 64);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 64; ++i)
+                buffer.setSample (c, i, 1.0e-40f);
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+
+        const auto after = _mm_getcsr() & flushBits;
+        _mm_setcsr (original);
+        EXPECT_EQ (after, before);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 64; ++i)
+                ASSERT_EQ (buffer.getSample (c, i), 0.0f) << before << " " << c << " " << i;
+    }
+}
+#endif
 
 TEST_F (ProcessorTest, MonoInputFeedsEveryOutputChannel)
 {

@@ -458,6 +458,14 @@ void DelayEngine::process (float* ioL, float* ioR, const float* scL, const float
     if (bypassOn)
         eL = eR = 0.0f;
 
+    // A sample that is not finite never enters the delay: the lo-fi states and the models'
+    // saturators would turn it into a NaN that circulates in the loop for good, while the
+    // clamps behind it keep the echo looking finite (stuck at full scale, or silent).
+    if (! isFinite (eL))
+        eL = 0.0f;
+    if (! isFinite (eR))
+        eR = 0.0f;
+
     DelaySampleSettings s;
     s.timeL = timeLSmoother.value + depth * valueL;
     s.timeR = timeRSmoother.value + depth * valueR;

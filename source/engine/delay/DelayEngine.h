@@ -14,10 +14,11 @@
 // The stereo delay signal chain: LFO pair, smoothing of the settings, time and cutoff modulation,
 // the lo-fi input stage, one of five delay models, ducking, the dry/wet mix and the level meters.
 //
-// Threading: process(), setSampleRate() and clearDelayLines() run on the audio thread (and
-// setSampleRate once in the constructor). parameterChanged() runs on whichever thread changes a
-// parameter and only writes the settings fields below, the display texts and lastChangedParamId;
-// none of them allocates.
+// Threading: process() and clearDelayLines() run on the audio thread. setSampleRate() allocates;
+// it runs once in the constructor, in the processor's prepareToPlay while the host does not
+// process, and on the audio thread only for a host that changes the rate without preparing.
+// parameterChanged() runs on whichever thread changes a parameter and only writes the settings
+// fields below, the display texts and lastChangedParamId; none of them allocates.
 class DelayEngine : public juce::AudioProcessorValueTreeState::Listener
 {
 public:

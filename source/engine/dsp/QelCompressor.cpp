@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -77,7 +78,11 @@ void QelCompressor::applyCharacteristicDownwards (float& x) noexcept
 
 float QelCompressor::computeDuckingGain (float detectorLeft, float detectorRight) noexcept
 {
-    const float level = std::max (std::abs (detectorLeft), std::abs (detectorRight));
+    // An infinite detector sample counts as the largest finite one. Taken as it is, it would
+    // drive the envelope to minus infinity and, with the next finite sample, to NaN: the echoes
+    // would stay muted for good instead of coming back with the release.
+    const float level = std::min (std::max (std::abs (detectorLeft), std::abs (detectorRight)),
+                                  std::numeric_limits<float>::max());
     const float dB = level > 0.0f ? std::max (20.0f * std::log10 (level), -100.0f) : -100.0f;
 
     float x = dB - thresholdNow();

@@ -23,7 +23,7 @@ public:
 
     // Stores the rate, recomputes both coefficients from the current times and replaces the
     // gain-delay line by int (0.25 × rate) zeros. Allocates: call it where the engine prepares
-    // (constructing thread, or the audio thread on a detected sample-rate change).
+    // for a sample rate (see DelayEngine::setSampleRate).
     // The envelope and the current gain are kept.
     void setSampleRate (float rate);
 

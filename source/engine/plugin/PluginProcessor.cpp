@@ -9,10 +9,6 @@
 #include <cstring>
 #include <limits>
 
-#if JUCE_INTEL
- #include <xmmintrin.h>
-#endif
-
 namespace
 {
     bool isMonoOrStereoOrDisabled (const juce::AudioChannelSet& set)
@@ -22,13 +18,6 @@ namespace
             || set == juce::AudioChannelSet::disabled();
     }
 
-    // Flush-to-zero and denormals-are-zero; left set on return.
-    void setDenormalMode()
-    {
-       #if JUCE_INTEL
-        _mm_setcsr (_mm_getcsr() | 0x8040);
-       #endif
-    }
 }
 
 QelAudioProcessor::QelAudioProcessor()
@@ -90,7 +79,26 @@ QelAudioProcessor::~QelAudioProcessor()
 //==============================================================================
 const juce::String QelAudioProcessor::getName() const { return "QEL Vesk X"; }
 
-void QelAudioProcessor::prepareToPlay (double, int) { clearDelayLines(); }
+void QelAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    clearDelayLines();
+
+    // Hosts announce a new rate here, while processing is stopped, so the engine is rebuilt for
+    // it now and the audio thread's own rate check finds nothing left to do. Cleared first, as
+    // when the first block of the new rate takes it up, so the result sounds the same either
+    // way; and under the floating-point mode of the audio thread, where that work used to run.
+    const juce::ScopedNoDenormals noDenormals;
+    prepareForSampleRate (static_cast<float> (sampleRate));
+}
+
+void QelAudioProcessor::prepareForSampleRate (float rate)
+{
+    if (std::isfinite (rate) && rate >= minimumSampleRate && rate != lastSampleRate)
+    {
+        lastSampleRate = rate;
+        delayEngine->setSampleRate (rate);
+    }
+}
 
 void QelAudioProcessor::releaseResources() { clearDelayLines(); }
 
@@ -143,14 +151,12 @@ void QelAudioProcessor::updateTempoAndLfoPhase()
 
 void QelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
-    setDenormalMode();
+    // Denormals are flushed for this block only: the host's thread gets its own mode back.
+    const juce::ScopedNoDenormals noDenormals;
 
-    const auto hostRate = static_cast<float> (getSampleRate());
-    if (std::isfinite (hostRate) && hostRate >= minimumSampleRate && hostRate != lastSampleRate)
-    {
-        lastSampleRate = hostRate;
-        delayEngine->setSampleRate (hostRate);
-    }
+    // Normally prepareToPlay has already prepared this rate. A host that changes the rate without
+    // calling it gets the engine rebuilt here, on the audio thread, as a last resort.
+    prepareForSampleRate (static_cast<float> (getSampleRate()));
 
     updateTempoAndLfoPhase();
 

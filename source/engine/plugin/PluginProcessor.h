@@ -114,7 +114,8 @@ public:
     std::unique_ptr<QelMidiProcessorBase> midiProcessor;
     std::unique_ptr<ChannelPointers> channelPointers;
 
-    // Audio thread only.
+    // The rate the engine is prepared for. Written by prepareToPlay (while the host does not
+    // process) and by the audio thread; hosts never run the two at the same time.
     float lastSampleRate = 44100.0f;
 
     // Set by the editor's PANIC button (message thread); consumed by processBlock.
@@ -134,6 +135,8 @@ public:
 
 private:
     void loadStartupPreset();
+    // Prepares the engine for a usable rate that differs from lastSampleRate; ignores others.
+    void prepareForSampleRate (float rate);
     void updateTempoAndLfoPhase();
     void findChannels (juce::AudioBuffer<float>& buffer, int& mainChannels);
     void handleController (int controller, int value);

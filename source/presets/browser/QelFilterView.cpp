@@ -1,0 +1,159 @@
+#include "presets/browser/QelFilterView.h"
+
+#include <map>
+
+namespace
+{
+    const juce::Colour selectedText { 0xff121212 };
+    const juce::Colour unselectedBackground { 0x33aaaaaa };
+    constexpr int longestText = 28;
+}
+
+FilterComponent::FilterComponent (const juce::String& valueToUse, const juce::String& textToShow, float zoom)
+    : value (valueToUse), text (textToShow), font (14.0f, juce::Font::plain)
+{
+    if (text.length() > longestText)
+        text = "..." + text.substring (text.length() - longestText).trim();
+    setScaling (zoom);
+}
+
+void FilterComponent::setScaling (float zoom)
+{
+    font = font.withPointHeight (19.0f * zoom);
+    setBounds (getX(), getY(), (int) ((float) font.getStringWidth (text) + 40.0f * zoom), (int) (32.0f * zoom));
+    repaint();
+}
+
+void FilterComponent::mouseUp (const juce::MouseEvent&)
+{
+    isSelected = ! isSelected;
+    repaint();
+    sendChangeMessage();
+}
+
+void FilterComponent::paint (juce::Graphics& g)
+{
+    const auto labelText = findColour (juce::Label::textColourId);
+    g.fillAll (isSelected ? labelText : unselectedBackground);
+    g.setColour (isSelected ? selectedText : labelText);
+    g.setFont (font);
+    g.drawText (text, getLocalBounds(), juce::Justification::centred, true);
+}
+
+//==============================================================================
+QelFilterViewList::QelFilterViewList (juce::ChangeListener* listenerToUse, float zoom) : listener (listenerToUse), scale (zoom) {}
+
+QelFilterViewList::~QelFilterViewList()
+{
+    detachChips();
+}
+
+void QelFilterViewList::detachChips()
+{
+    for (auto* chip : chips)
+    {
+        chip->removeChangeListener (listener);
+        removeChildComponent (chip);
+    }
+}
+
+void QelFilterViewList::resized()
+{
+    showComponents();
+}
+
+void QelFilterViewList::initializeAllComponents (const juce::StringArray& values, const juce::StringArray& texts)
+{
+    std::map<juce::String, bool> selected;
+    for (auto* chip : chips)
+        selected[chip->value] = chip->isSelected;
+
+    detachChips();
+    chips.clear (true);
+
+    for (int i = 0; i < values.size(); ++i)
+    {
+        auto* chip = chips.add (new FilterComponent (values[i], texts[i], scale));
+        chip->isShown = true;
+        const auto found = selected.find (values[i]);
+        chip->isSelected = found != selected.end() && found->second;
+    }
+
+    getFilterStrings();
+}
+
+juce::StringArray QelFilterViewList::getFilterStrings()
+{
+    juce::StringArray result;
+    for (auto* chip : chips)
+    {
+        if (chip->isSelected)
+            result.add (chip->value);
+        chip->isShown = true;
+    }
+
+    detachChips();
+    showComponents();
+    return result;
+}
+
+void QelFilterViewList::showComponents()
+{
+    const auto gap = juce::jmax (1, (int) (2.0f * scale));
+    const auto rowStep = (int) ((float) gap + 32.0f * scale);
+    int x = 0;
+    int y = 0;
+
+    for (auto* chip : chips)
+    {
+        if (! chip->isShown)
+            continue;
+
+        if ((float) (x + chip->getWidth()) + 20.0f * scale > (float) availableWidth)
+        {
+            x = 0;
+            y += rowStep;
+        }
+        chip->setTopLeftPosition (x, y);
+        chip->removeChangeListener (listener);
+        chip->addChangeListener (listener);
+        addAndMakeVisible (chip);
+        x += gap + chip->getWidth();
+    }
+
+    setBounds (getX(), getY(), availableWidth, y + rowStep);
+}
+
+//==============================================================================
+QelFilterView::QelFilterView (juce::ChangeListener* listener, float zoom)
+    : filterList (std::make_unique<QelFilterViewList> (listener, zoom))
+{
+    addAndMakeVisible (*filterList);
+    addAndMakeVisible (viewport);
+    viewport.setViewedComponent (filterList.get(), false);
+    viewport.setScrollBarsShown (true, false);
+    setScaling (zoom);
+}
+
+QelFilterView::~QelFilterView()
+{
+    viewport.setViewedComponent (nullptr, false);
+}
+
+void QelFilterView::setScaling (float zoom)
+{
+    viewport.setScrollBarThickness ((int) (20.0f * zoom));
+    filterList->scale = zoom;
+    for (auto* chip : filterList->chips)
+        chip->setScaling (zoom);
+    filterList->resized();
+}
+
+void QelFilterView::resized()
+{
+    viewport.setBounds (getLocalBounds());
+    if (viewport.getViewedComponent() != nullptr)
+        viewport.setViewPosition (0, 0);
+    filterList->setTopLeftPosition (0, 0);
+    filterList->availableWidth = getWidth();
+}

@@ -1,0 +1,379 @@
+#include "presets/browser/QelPresetListBox.h"
+
+#include "presets/catalogue/FavoritesFile.h"
+
+#include <BinaryData.h>
+
+namespace
+{
+    struct Column
+    {
+        int id;
+        const char* title;
+        float width, minimum, maximum;
+    };
+
+    constexpr Column columns[] {
+        { 1, " ", 40.0f, 40.0f, 70.0f },
+        { 2, "NAME", 400.0f, 100.0f, 1000.0f },
+        { 3, "TAGS", 120.0f, 120.0f, 500.0f },
+        { 4, "SOUNDBANK", 200.0f, 50.0f, 800.0f },
+    };
+
+    const juce::Colour selectedRowColour { 0xff3b3f40 };
+    const juce::Colour oddRowColour { 0xff1a1a1a };
+    const juce::Colour evenRowColour { 0xff1f1f1f };
+    const juce::Colour favoriteStarColour { 0xff0ba9e3 };
+    const juce::Colour starColour { 0xff565656 };
+
+    std::unique_ptr<juce::Drawable> makeStar (juce::Colour colour)
+    {
+        const auto svg = juce::parseXML (juce::String::fromUTF8 (BinaryData::star_filled_24dp_svg,
+                                                                 BinaryData::star_filled_24dp_svgSize));
+        if (svg == nullptr)
+            return {};
+        auto drawable = juce::Drawable::createFromSVG (*svg);
+        if (drawable != nullptr)
+            drawable->replaceColour (juce::Colours::black, colour);
+        return drawable;
+    }
+
+    juce::String firstTag (const PresetData& data) { return data.tags.isEmpty() ? juce::String() : data.tags[0]; }
+}
+
+//==============================================================================
+int PresetDataSorter::compareElements (const PresetData& first, const PresetData& second) const
+{
+    switch (columnId)
+    {
+        // Favourites first whichever way the header points; the order within each group is open.
+        case 1: return first.isFavorite == second.isFavorite ? 0 : (first.isFavorite ? -1 : 1);
+        case 2: return first.name.compareNatural (second.name) * direction;
+        case 3: return firstTag (first).compareNatural (firstTag (second)) * direction;
+        case 4: return first.soundbank.compareNatural (second.soundbank) * direction;
+        default: return 0;
+    }
+}
+
+//==============================================================================
+class QelPresetListBox::ScanJob : public juce::ThreadPoolJob
+{
+public:
+    ScanJob (QelPresetListBox& ownerToUse, const juce::Array<juce::File>& filesToScan, const juce::StringArray& favoriteLines)
+        : juce::ThreadPoolJob ("preset scan"), owner (ownerToUse), files (filesToScan), favorites (favoriteLines)
+    {
+    }
+
+    JobStatus runJob() override
+    {
+        owner.cancelPendingUpdate();
+
+        juce::Array<PresetData> records;
+        for (int i = 0; i < files.size(); ++i)
+        {
+            // Closing the browser or the editor must never wait for a whole folder.
+            if (shouldExit())
+                return jobHasFinished;
+
+            const auto& file = files.getReference (i);
+            PresetData record;
+            record.index = i;
+            record.fullPath = file.getFullPathName();
+            record.relativePath = owner.getRelativePresetPath (file);
+            record.name = file.getFileNameWithoutExtension();
+            record.applyFolderRule (record.relativePath);
+            PresetData::loadXmlData (record);
+            record.isFavorite = favorites.contains (record.getUniqueString(), true);
+            records.add (record);
+
+            if (owner.onFileScanned != nullptr)
+                owner.onFileScanned (i);
+        }
+
+        if (shouldExit())
+            return jobHasFinished;
+
+        owner.loadedAllPresets = records;
+        owner.loadedShownPresets = records;
+        owner.triggerAsyncUpdate();
+        return jobHasFinished;
+    }
+
+private:
+    QelPresetListBox& owner;
+    const juce::Array<juce::File> files;
+    const juce::StringArray favorites;
+};
+
+//==============================================================================
+QelPresetListBox::QelPresetListBox (const juce::String& presetRootPath, float zoom)
+    : scale (zoom), presetRoot (presetRootPath)
+{
+    font = font.withPointHeight (19.0f * scale);
+    threadPool = std::make_unique<juce::ThreadPool> (1);
+
+    table.setOutlineThickness (0);
+    table.setMultipleSelectionEnabled (true);
+    scaleTable();
+    addAndMakeVisible (table);
+    table.getViewport()->setScrollBarsShown (true, true);
+
+    favoriteStarImage = makeStar (favoriteStarColour);
+    starImage = makeStar (starColour);
+}
+
+QelPresetListBox::~QelPresetListBox()
+{
+    stopScan();
+    threadPool.reset();
+    cancelPendingUpdate();
+}
+
+void QelPresetListBox::stopScan()
+{
+    if (threadPool != nullptr)
+        threadPool->removeAllJobs (true, -1);
+}
+
+//==============================================================================
+void QelPresetListBox::loadList (const juce::Array<juce::File>& files)
+{
+    stopScan();
+    cancelPendingUpdate();
+
+    allPresets.clear();
+    shownPresets.clear();
+    soundbankFilter.clear();
+    tagFilter.clear();
+    loadedAllPresets.clear();
+    loadedShownPresets.clear();
+    syncedFavoriteKeys.clear();
+    table.resized();
+
+    const auto favoriteLines = FavoritesFile::readLines (getFavoritesFile());
+    threadPool->addJob (new ScanJob (*this, files, favoriteLines), true);
+}
+
+void QelPresetListBox::handleAsyncUpdate()
+{
+    allPresets = loadedAllPresets;
+    shownPresets = loadedShownPresets;
+    syncedFavoriteKeys = getOwnFavoriteKeys();
+    loaded = true;
+}
+
+juce::String QelPresetListBox::getRelativePresetPath (const juce::File& file) const
+{
+    const auto folder = file.getParentDirectory();
+    const auto root = juce::File (presetRoot);
+    if (folder == root)
+        return ".";
+    return folder.getRelativePathFrom (root);
+}
+
+juce::File QelPresetListBox::getFavoritesFile() const
+{
+    if (presetRoot.isEmpty())
+        return {};
+    return juce::File (juce::File::addTrailingSeparator (presetRoot) + favoritesFileName);
+}
+
+juce::StringArray QelPresetListBox::getOwnFavoriteKeys() const
+{
+    juce::StringArray keys;
+    for (const auto& record : allPresets)
+        if (record.isFavorite)
+            keys.add (record.getUniqueString());
+    return keys;
+}
+
+void QelPresetListBox::applyFavoriteKeys (const juce::StringArray& keys)
+{
+    for (auto& record : allPresets)
+        record.isFavorite = keys.contains (record.getUniqueString(), true);
+    for (auto& record : shownPresets)
+        record.isFavorite = keys.contains (record.getUniqueString(), true);
+}
+
+void QelPresetListBox::saveRelativeFavoritePresetPaths()
+{
+    const auto file = getFavoritesFile();
+    if (file == juce::File())
+        return;
+
+    const auto own = getOwnFavoriteKeys();
+    juce::StringArray dropped;
+    for (const auto& key : syncedFavoriteKeys)
+        if (! own.contains (key, true))
+            dropped.add (key);
+
+    const auto merged = FavoritesFile::merge (own, dropped, FavoritesFile::readLines (file));
+    if (! FavoritesFile::write (file, merged))
+        return; // the marks in memory stay; the next write tries again
+
+    applyFavoriteKeys (merged);
+    syncedFavoriteKeys = getOwnFavoriteKeys();
+}
+
+//==============================================================================
+void QelPresetListBox::scaleTable()
+{
+    table.setRowHeight (juce::jmax (1, (int) (32.0f * scale)));
+
+    auto& header = table.getHeader();
+    header.removeAllColumns();
+    for (const auto& column : columns)
+        header.addColumn (column.title, column.id, (int) (column.width * scale), (int) (column.minimum * scale),
+                          (int) (column.maximum * scale));
+
+    table.getViewport()->setScrollBarThickness ((int) (20.0f * scale));
+    header.setBounds (header.getX(), header.getY(), header.getWidth(), (int) (50.0f * scale));
+    table.setHeaderHeight ((int) (50.0f * scale));
+    table.resized();
+}
+
+void QelPresetListBox::resized()
+{
+    table.setBounds (getLocalBounds());
+    const auto w1 = (int) (40.0f * scale);
+    const auto a = (int) juce::jmax (600.0f * scale, (float) getWidth());
+    auto& header = table.getHeader();
+    header.setColumnWidth (1, w1);
+    header.setColumnWidth (2, a / 2 - w1);
+    header.setColumnWidth (3, a / 4);
+    header.setColumnWidth (4, a / 2);
+    table.autoSizeAllColumns();
+}
+
+void QelPresetListBox::paintRowBackground (juce::Graphics& g, int rowNumber, int, int, bool rowIsSelected)
+{
+    g.fillAll (rowIsSelected ? selectedRowColour : ((rowNumber % 2) != 0 ? oddRowColour : evenRowColour));
+}
+
+void QelPresetListBox::paintCell (juce::Graphics& g, int rowNumber, int columnId, int width, int height, bool)
+{
+    if (! juce::isPositiveAndBelow (rowNumber, shownPresets.size()))
+        return;
+
+    g.setColour (findColour (juce::Label::textColourId));
+    g.setFont (font);
+    const auto record = shownPresets[rowNumber];
+
+    if (columnId == 1)
+    {
+        auto* image = record.isFavorite ? favoriteStarImage.get() : starImage.get();
+        if (image != nullptr)
+            image->drawWithin (g, juce::Rectangle<float> (5.0f, 0.0f, (float) (width - 4), (float) height),
+                               juce::RectanglePlacement::xLeft, record.isFavorite ? 1.0f : 0.8f);
+        return;
+    }
+
+    juce::String text;
+    if (columnId == 2)
+        text = record.name;
+    else if (columnId == 3)
+        text = record.tags.joinIntoString (" ");
+    else if (columnId == 4)
+        text = record.soundbankDisplayName;
+    else
+        return;
+
+    g.drawText (text, juce::Rectangle<int> (20, 0, width - 4, height), juce::Justification::centredLeft, true);
+}
+
+void QelPresetListBox::sortOrderChanged (int newSortColumnId, bool isForwards)
+{
+    PresetDataSorter sorter { newSortColumnId, isForwards ? 1 : -1 };
+    shownPresets.sort (sorter);
+    table.updateContent();
+}
+
+void QelPresetListBox::searchFor (const juce::String& searchText)
+{
+    table.deselectAllRows();
+    shownPresets.clear();
+
+    for (const auto& record : allPresets)
+    {
+        if (showFavoritesOnly && ! record.isFavorite)
+            continue;
+
+        if (! soundbankFilter.isEmpty() && ! soundbankFilter.contains (record.soundbank, true))
+            continue;
+
+        if (! tagFilter.isEmpty())
+        {
+            bool anyTag = false;
+            for (const auto& tag : tagFilter)
+                anyTag = anyTag || record.tags.contains (tag, true);
+            if (! anyTag)
+                continue;
+        }
+
+        if (searchText.isNotEmpty() && ! record.name.containsIgnoreCase (searchText))
+            continue;
+
+        shownPresets.add (record);
+    }
+
+    table.resized();
+    table.updateContent();
+    repaint();
+}
+
+void QelPresetListBox::cellClicked (int rowNumber, int columnId, const juce::MouseEvent&)
+{
+    if (columnId != 1 || ! juce::isPositiveAndBelow (rowNumber, shownPresets.size()))
+        return;
+
+    // Records that share a favourites key cannot be told apart in the favourites file, so they
+    // are marked and un-marked together.
+    const auto key = shownPresets.getReference (rowNumber).getUniqueString();
+    const auto mark = ! shownPresets.getReference (rowNumber).isFavorite;
+    for (auto* list : { &shownPresets, &allPresets })
+        for (auto& record : *list)
+            if (record.getUniqueString().equalsIgnoreCase (key))
+                record.isFavorite = mark;
+
+    saveRelativeFavoritePresetPaths();
+    repaint();
+}
+
+void QelPresetListBox::cellDoubleClicked (int, int, const juce::MouseEvent&)
+{
+    doubleClicked = true;
+    sendChangeMessage();
+}
+
+void QelPresetListBox::selectedRowsChanged (int)
+{
+    sendChangeMessage();
+}
+
+int QelPresetListBox::getNumRows()
+{
+    return shownPresets.size();
+}
+
+PresetData QelPresetListBox::getSelectedRecord() const
+{
+    const auto row = table.getLastRowSelected();
+    if (row >= 0 && table.isRowSelected (row) && row < shownPresets.size())
+        return shownPresets[row];
+    return {};
+}
+
+bool QelPresetListBox::selectPath (const juce::String& fullPath)
+{
+    if (fullPath.isEmpty())
+        return false;
+    for (int row = 0; row < shownPresets.size(); ++row)
+    {
+        if (shownPresets.getReference (row).fullPath == fullPath)
+        {
+            table.selectRow (row);
+            return true;
+        }
+    }
+    return false;
+}

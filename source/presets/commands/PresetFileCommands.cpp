@@ -1,0 +1,275 @@
+#include "presets/commands/PresetFileCommands.h"
+
+#include "engine/documents/PresetDocument.h"
+#include "engine/documents/PresetFileConstants.h"
+#include "engine/documents/QelProperties.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace PresetFileCommands
+{
+namespace
+{
+    bool isControlCharacter (juce::juce_wchar c)
+    {
+        return c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0x2028 || c == 0x2029;
+    }
+
+    juce::String cutToBytes (const juce::String& text, int maximumBytes)
+    {
+        if (static_cast<int> (text.getNumBytesAsUTF8()) <= maximumBytes)
+            return text;
+
+        juce::String result;
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const auto next = result + juce::String::charToString (*p);
+            if (static_cast<int> (next.getNumBytesAsUTF8()) > maximumBytes)
+                break;
+            result = next;
+        }
+        return result;
+    }
+
+    // Moves source to target only when target does not exist: a hard link cannot replace an
+    // existing name, so no other file is ever destroyed, even when another instance creates
+    // the target meanwhile. File systems without hard links get a checked move instead.
+    bool moveWithoutReplacing (const juce::File& source, const juce::File& target)
+    {
+        const auto from = source.getFullPathName();
+        const auto to = target.getFullPathName();
+
+        if (::link (from.toRawUTF8(), to.toRawUTF8()) == 0)
+        {
+            if (::unlink (from.toRawUTF8()) == 0)
+                return true;
+            ::unlink (to.toRawUTF8());
+            return false;
+        }
+
+        if (errno == EEXIST || target.exists() || target.isSymbolicLink())
+            return false;
+
+        return source.moveFileTo (target) && target.existsAsFile() && ! source.exists();
+    }
+
+    // Copies source into a new file at target, created exclusively.
+    bool copyWithoutReplacing (const juce::File& source, const juce::File& target)
+    {
+        const int fd = ::open (target.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        ::close (fd);
+
+        bool ok = false;
+        {
+            juce::FileInputStream in (source);
+            juce::FileOutputStream out (target);
+            if (in.openedOk() && out.openedOk())
+            {
+                ok = out.writeFromInputStream (in, -1) == source.getSize();
+                out.flush();
+                ok = ok && out.getStatus().wasOk();
+            }
+        }
+
+        if (! ok)
+            target.deleteFile();
+        return ok;
+    }
+
+    bool isPlainFileInside (const juce::File& file, const juce::File& presetRoot)
+    {
+        return file.existsAsFile() && isInsidePresetFolder (file, presetRoot);
+    }
+
+    juce::String quoted (const juce::String& name) { return "\"" + name + "\""; }
+}
+
+juce::String makeLegalPresetName (const juce::String& typedName)
+{
+    juce::String kept;
+    for (auto p = typedName.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (! isControlCharacter (c) && c != '/' && c != '\\')
+            kept += juce::String::charToString (c);
+    }
+
+    kept = kept.trim();
+    while (kept.startsWithChar ('.') || kept.startsWithChar ('~'))
+        kept = kept.substring (1).trimStart();
+
+    return cutToBytes (kept, maximumNameBytes).trimEnd();
+}
+
+bool isInsidePresetFolder (const juce::File& file, const juce::File& presetRoot)
+{
+    return presetRoot != juce::File() && file.isAChildOf (presetRoot);
+}
+
+Result duplicatePreset (const juce::File& source, const juce::File& presetRoot)
+{
+    if (! isPlainFileInside (source, presetRoot))
+        return Result::failure ("The preset file no longer exists.");
+
+    const auto target = QelPropertiesBase::getUniqueFilename (source);
+    if (target == juce::File() || target == source || target.getParentDirectory() != source.getParentDirectory())
+        return Result::failure ("There is no free name left for a copy of " + quoted (source.getFileNameWithoutExtension()) + ".");
+
+    if (! copyWithoutReplacing (source, target))
+        return Result::failure ("The copy of " + quoted (source.getFileNameWithoutExtension()) + " could not be written.");
+
+    return Result::success (target);
+}
+
+Result deletePreset (const juce::File& source, const juce::File& presetRoot)
+{
+    if (! isPlainFileInside (source, presetRoot))
+        return Result::failure ("The preset file no longer exists.");
+
+    const auto target = QelPropertiesBase::getUniqueFilename (source.getParentDirectory().getChildFile (source.getFileName() + ".deleted"));
+    if (target == juce::File() || target.getParentDirectory() != source.getParentDirectory())
+        return Result::failure ("There is no free name left to keep " + quoted (source.getFileNameWithoutExtension()) + " as deleted.");
+
+    if (! moveWithoutReplacing (source, target))
+        return Result::failure (quoted (source.getFileNameWithoutExtension()) + " could not be deleted.");
+
+    return Result::success (target);
+}
+
+Result renamePreset (const juce::File& source, const juce::String& typedName, const juce::File& presetRoot)
+{
+    if (! isPlainFileInside (source, presetRoot))
+        return Result::failure ("The preset file no longer exists.");
+
+    const auto stem = makeLegalPresetName (typedName);
+    if (stem.isEmpty())
+        return Result::failure (quoted (typedName.trim()) + " cannot be used as a preset name.");
+
+    const auto folder = source.getParentDirectory();
+    const auto target = folder.getChildFile (stem + source.getFileExtension());
+    if (target.getParentDirectory() != folder || ! isInsidePresetFolder (target, presetRoot))
+        return Result::failure (quoted (typedName.trim()) + " cannot be used as a preset name.");
+
+    if (target == source)
+        return Result::success (source);
+
+    if (target.exists() || target.isSymbolicLink())
+        return Result::failure ("A preset named " + quoted (stem) + " already exists in this folder.");
+
+    if (! moveWithoutReplacing (source, target))
+        return Result::failure (quoted (source.getFileNameWithoutExtension()) + " could not be renamed to " + quoted (stem) + ".");
+
+    return Result::success (target);
+}
+
+Result writeDescriptiveAttributes (const juce::File& preset, const DescriptiveFields& fields, const juce::File& presetRoot)
+{
+    if (! isPlainFileInside (preset, presetRoot))
+        return Result::failure ("The preset file no longer exists.");
+
+    auto xml = PresetDocument::readFile (preset);
+    if (xml == nullptr)
+        return Result::failure (quoted (preset.getFileNameWithoutExtension()) + " is not a readable preset file.");
+
+    if (fields.authorChanged)
+        xml->setAttribute (AuthorXmlName, fields.author.trim());
+    if (fields.soundbankChanged)
+        xml->setAttribute (SoundbankXmlName, fields.soundbank.trim());
+    if (fields.tagsChanged)
+        xml->setAttribute (TagsXmlName, normaliseTags (fields.tags));
+    if (fields.descriptionChanged)
+        xml->setAttribute (DescriptionXmlName, fields.description);
+
+    if (! PresetDocument::writeFile (preset, PresetDocument::toFileText (*xml)))
+        return Result::failure (quoted (preset.getFileNameWithoutExtension()) + " could not be written.");
+
+    return Result::success (preset);
+}
+
+juce::String normaliseTags (const juce::String& typedTags)
+{
+    const auto text = typedTags.replace (",", " ").replace (";", " ").trim();
+    if (text.isEmpty())
+        return {};
+
+    juce::StringArray pieces;
+    pieces.addTokens (text, " ", {});
+    pieces.trim();
+    pieces.removeDuplicates (true);
+    pieces.removeEmptyStrings (true);
+    return pieces.joinIntoString (" ");
+}
+
+juce::StringArray openFolderCommand (const juce::File& folder)
+{
+    return { "xdg-open", folder.getFullPathName() };
+}
+
+bool launchDetached (const juce::StringArray& arguments)
+{
+    if (arguments.isEmpty() || arguments[0].isEmpty())
+        return false;
+
+    // Everything the children need is prepared before fork: after it only async-signal-safe
+    // calls follow.
+    std::vector<std::string> storage;
+    for (const auto& argument : arguments)
+        storage.emplace_back (argument.toStdString());
+    std::vector<char*> argv;
+    for (auto& argument : storage)
+        argv.push_back (argument.data());
+    argv.push_back (nullptr);
+
+    int errorPipe[2];
+    if (::pipe2 (errorPipe, O_CLOEXEC) != 0)
+        return false;
+
+    const pid_t child = ::fork();
+    if (child < 0)
+    {
+        ::close (errorPipe[0]);
+        ::close (errorPipe[1]);
+        return false;
+    }
+
+    if (child == 0)
+    {
+        ::close (errorPipe[0]);
+        ::setsid();
+        if (::fork() == 0)
+        {
+            const int devNull = ::open ("/dev/null", O_RDWR);
+            if (devNull >= 0)
+            {
+                ::dup2 (devNull, STDIN_FILENO);
+                ::dup2 (devNull, STDOUT_FILENO);
+                ::dup2 (devNull, STDERR_FILENO);
+            }
+            ::execvp (argv[0], argv.data());
+            const int error = errno;
+            [[maybe_unused]] auto written = ::write (errorPipe[1], &error, sizeof (error));
+            ::_exit (127);
+        }
+        ::_exit (0);
+    }
+
+    ::close (errorPipe[1]);
+    int status = 0;
+    while (::waitpid (child, &status, 0) < 0 && errno == EINTR) {}
+
+    // The pipe closes without data when the program started (close-on-exec), and carries the
+    // error when it could not.
+    int error = 0;
+    ssize_t got;
+    while ((got = ::read (errorPipe[0], &error, sizeof (error))) < 0 && errno == EINTR) {}
+    ::close (errorPipe[0]);
+    return got == 0;
+}
+}
