@@ -2,29 +2,24 @@
 
 namespace ReplaceDialog
 {
+    namespace
+    {
+        constexpr float zoom = 0.75f;
+        constexpr float fontHeight = 14.0f;
+    }
+
     juce::String questionFor (const juce::File& existing)
     {
         return "Replace the File \"" + existing.getFileName() + "\" ?";
     }
 
-    FileDialogs::ReplaceQuestion askOver (juce::Component& parent)
+    void show (std::unique_ptr<QelDialogComponent>& holder, juce::Component& parent, const juce::File& existing,
+               std::function<void (bool)> answer)
     {
-        juce::Component::SafePointer<juce::Component> owner (&parent);
-        return [owner] (const juce::File& existing, std::function<void (bool)> answer)
-        {
-            if (owner == nullptr)
-                return;
-            juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                              .withIconType (juce::MessageBoxIconType::QuestionIcon)
-                                              .withTitle ("Save")
-                                              .withMessage (questionFor (existing))
-                                              .withButton ("Replace")
-                                              .withButton ("Cancel")
-                                              .withAssociatedComponent (owner.getComponent()),
-                                          [owner, answer = std::move (answer)] (int result)
-                                          {
-                                              answer (owner != nullptr && result == 1);
-                                          });
-        };
+        holder = std::make_unique<QelDialogComponent> (&parent, questionFor (existing), juce::StringArray { "CANCEL", "YES" },
+                                                       zoom, fontHeight);
+        holder->onButtonClicked = [answer = std::move (answer)] (int index) { answer (index == yesButton); };
+        holder->resized();
+        holder->toFront (false);
     }
 }

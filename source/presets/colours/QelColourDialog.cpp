@@ -93,7 +93,10 @@ QelColourDialog::QelColourDialog (QelPropertiesBase* settingsToUse, juce::Compon
     colourEditor.setScrollbarsShown (false);
     addAndMakeVisible (colourEditor);
 
-    askToReplace = ReplaceDialog::askOver (*this);
+    askToReplace = [this] (const juce::File& existing, std::function<void (bool)> answer)
+    {
+        ReplaceDialog::show (replaceDialog, *this, existing, std::move (answer));
+    };
 
     textToActualColours (settings != nullptr ? settings->getProperty (colorsKey, {}) : juce::String());
     setActualColourAsText();

@@ -2,6 +2,7 @@
 
 #include "engine/documents/QelProperties.h"
 #include "presets/FileDialogs.h"
+#include "presets/browser/PresetInfoComponent.h"
 #include "ui/QelUiInterfaces.h"
 #include "ui/widgets/QelTextButton.h"
 
@@ -59,8 +60,10 @@ public:
     juce::Array<juce::Colour> actualColours;
     std::unique_ptr<juce::FileChooser> fileChooser;
 
-    // Asked before a theme file is replaced; by default the question is shown over the dialog.
+    // Asked before a theme file is replaced; by default the question is shown over the dialog
+    // and held in replaceDialog, so it never answers after the dialog is gone.
     FileDialogs::ReplaceQuestion askToReplace;
+    std::unique_ptr<QelDialogComponent> replaceDialog;
 
 private:
     void close();
