@@ -55,6 +55,16 @@ add_test (NAME BrowserScreenshots.WritesPicturesOfTheOpenBrowser
           COMMAND qel_browser_screenshots "${CMAKE_BINARY_DIR}/screenshots")
 set_tests_properties (BrowserScreenshots.WritesPicturesOfTheOpenBrowser PROPERTIES TIMEOUT 300)
 
+# Pictures of the preset bar with the toolbar, the open preset menu and the colour-theme dialog:
+# <build>/screenshots/toolbar@1x.png and the others named in the program.
+add_executable (qel_bar_screenshots tests/presets/screenshots/BarScreenshots.cpp)
+qel_link_core (qel_bar_screenshots)
+target_include_directories (qel_bar_screenshots PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+target_link_libraries (qel_bar_screenshots PRIVATE X11)
+add_test (NAME BarScreenshots.WritesPicturesOfTheToolbarMenuAndColourDialog
+          COMMAND qel_bar_screenshots "${CMAKE_BINARY_DIR}/screenshots")
+set_tests_properties (BarScreenshots.WritesPicturesOfTheToolbarMenuAndColourDialog PROPERTIES TIMEOUT 300)
+
 # The lock-free queue, the controller map and the current program's name on real threads,
 # compiled alone (no framework) with ThreadSanitizer.
 if (QEL_BUILD_SANITIZER_TESTS)

@@ -176,6 +176,17 @@ TEST_F (PresetBar, ArrowsSitAtBothEndsAndTheMenuOpensAtLeastAsWideAsTheBar)
     const auto options = bar.menuOptions();
     EXPECT_EQ (options.getTargetComponent(), &bar);
     EXPECT_EQ (options.getMinimumWidth(), 272);
+
+    // A click on the name shows the menu window at once; dismissing it passes 0 on.
+    auto& desktop = juce::Desktop::getInstance();
+    const auto windowsBefore = desktop.getNumComponents();
+    Mouse::press (bar);
+    EXPECT_EQ (menu.menusBuilt, 1);
+    ASSERT_EQ (desktop.getNumComponents(), windowsBefore + 1);
+    EXPECT_GE (desktop.getComponent (windowsBefore)->getWidth(), 272);
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! menu.results.isEmpty(); }));
+    EXPECT_EQ (menu.results, juce::Array<int> ({ 0 }));
 }
 
 TEST_F (PresetBar, MenuResultArrivingAfterTheBarIsGoneIsDropped)
