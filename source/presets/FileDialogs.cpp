@@ -6,18 +6,19 @@ namespace FileDialogs
 {
     void writeAfterAsking (const juce::File& target, const ReplaceQuestion& ask, std::function<void()> write)
     {
-        if (! target.exists())
+        if (!target.exists())
         {
             write();
             return;
         }
         if (ask == nullptr)
             return;
-        ask (target, [write = std::move (write)] (bool replace)
-        {
-            if (replace)
-                write();
-        });
+        ask (target,
+             [write = std::move (write)] (bool replace)
+             {
+                 if (replace)
+                     write();
+             });
     }
 
     void keepingWorkingDirectory (const std::function<void()>& launchDialog)
@@ -45,13 +46,15 @@ namespace FileDialogs
 
     juce::String readSmallTextFile (const juce::File& file, juce::int64 maximumBytes)
     {
-        struct stat info {};
-        if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode)
-            || info.st_size > maximumBytes)
+        struct stat info
+        {
+        };
+        if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISREG (info.st_mode) ||
+            info.st_size > maximumBytes)
             return {};
 
         juce::FileInputStream in (file);
-        if (! in.openedOk())
+        if (!in.openedOk())
             return {};
         juce::MemoryBlock bytes;
         in.readIntoMemoryBlock (bytes, maximumBytes + 1);
@@ -59,4 +62,4 @@ namespace FileDialogs
             return {};
         return juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
     }
-}
+} // namespace FileDialogs

@@ -33,4 +33,4 @@ namespace FileDialogs
     // Reads a small text file: a regular file of at most maximumBytes. Anything else (missing,
     // a folder, a device, a pipe, larger) gives the empty text. Theme files are outside input.
     juce::String readSmallTextFile (const juce::File& file, juce::int64 maximumBytes);
-}
+} // namespace FileDialogs

@@ -8,31 +8,31 @@ namespace PresetFolderWalk
     {
         void sortNaturally (juce::Array<juce::File>& files)
         {
-            juce::File::NaturalFileComparator comparator { false };
+            juce::File::NaturalFileComparator comparator{false};
             files.sort (comparator);
         }
 
         juce::Array<juce::File> childrenOf (const juce::File& folder, int whatToLookFor)
         {
             juce::Array<juce::File> found;
-            if (! folder.isDirectory())
+            if (!folder.isDirectory())
                 return found;
             for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", whatToLookFor))
                 found.add (entry.getFile());
             return found;
         }
 
-        void collect (const juce::File& folder, const juce::String& extension, bool recursive,
-                      VisitedFolders& visited, juce::Array<juce::File>& found)
+        void collect (const juce::File& folder, const juce::String& extension, bool recursive, VisitedFolders& visited,
+                      juce::Array<juce::File>& found)
         {
-            if (! enter (folder, visited))
+            if (!enter (folder, visited))
                 return;
             found.addArray (filesIn (folder, extension));
             if (recursive)
                 for (const auto& subFolder : subFoldersOf (folder))
                     collect (subFolder, extension, recursive, visited, found);
         }
-    }
+    } // namespace
 
     bool hasPresetExtension (const juce::File& file, const juce::String& extension)
     {
@@ -47,7 +47,7 @@ namespace PresetFolderWalk
             realPath = resolved;
             std::free (resolved);
         }
-        return ! realPath.empty() && visited.insert (realPath).second;
+        return !realPath.empty() && visited.insert (realPath).second;
     }
 
     juce::Array<juce::File> filesIn (const juce::File& folder, const juce::String& extension)
@@ -75,4 +75,4 @@ namespace PresetFolderWalk
         sortNaturally (found);
         return found;
     }
-}
+} // namespace PresetFolderWalk

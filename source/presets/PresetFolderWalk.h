@@ -32,4 +32,4 @@ namespace PresetFolderWalk
     // Every preset file of the folder, and of all its sub-folders when recursive is true, in one
     // list sorted by full path in natural order ignoring case.
     juce::Array<juce::File> listPresetFiles (const juce::File& folder, const juce::String& extension, bool recursive);
-}
+} // namespace PresetFolderWalk

@@ -17,4 +17,4 @@ namespace ReplaceDialog
 
     // Button index of "YES".
     constexpr int yesButton = 1;
-}
+} // namespace ReplaceDialog

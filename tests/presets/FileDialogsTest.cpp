@@ -9,15 +9,16 @@ TEST (FileDialogs, SavedPresetNamesGetTheExtensionUnlessTheyHaveItInAnyCase)
     {
         juce::String chosen, expected;
     } cases[] = {
-        { "/p/Echo", "/p/Echo.qelvesk" },
-        { "/p/Echo.qelvesk", "/p/Echo.qelvesk" },
-        { "/p/Echo.QELVESK", "/p/Echo.QELVESK" },
-        { "/p/Echo.txt", "/p/Echo.txt.qelvesk" },
-        { "/p/Echo.qelvesk.txt", "/p/Echo.qelvesk.txt.qelvesk" },
-        { "/p/.qelvesk", "/p/.qelvesk" },
+        {"/p/Echo", "/p/Echo.qelvesk"},
+        {"/p/Echo.qelvesk", "/p/Echo.qelvesk"},
+        {"/p/Echo.QELVESK", "/p/Echo.QELVESK"},
+        {"/p/Echo.txt", "/p/Echo.txt.qelvesk"},
+        {"/p/Echo.qelvesk.txt", "/p/Echo.qelvesk.txt.qelvesk"},
+        {"/p/.qelvesk", "/p/.qelvesk"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ (FileDialogs::withExtension (juce::File (c.chosen), "qelvesk").getFullPathName(), c.expected) << c.chosen;
+        EXPECT_EQ (FileDialogs::withExtension (juce::File (c.chosen), "qelvesk").getFullPathName(), c.expected)
+            << c.chosen;
     EXPECT_EQ (FileDialogs::withExtension (juce::File(), "qelvesk"), juce::File()) << "cancelled";
 }
 
@@ -27,11 +28,12 @@ TEST (FileDialogs, WorkingDirectoryChangedByANativeDialogIsPutBack)
     const auto before = juce::File::getCurrentWorkingDirectory();
     bool launched = false;
     // What zenity's launch does: the folder it opens in becomes the process's working directory.
-    FileDialogs::keepingWorkingDirectory ([&]
-    {
-        launched = true;
-        home.path().setAsCurrentWorkingDirectory();
-    });
+    FileDialogs::keepingWorkingDirectory (
+        [&]
+        {
+            launched = true;
+            home.path().setAsCurrentWorkingDirectory();
+        });
     EXPECT_TRUE (launched);
     EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), before);
 }
@@ -50,19 +52,22 @@ TEST (FileDialogs, ReplacingAskesOnlyForAnExistingTargetAndWritesOnlyOnYes)
         int expectedQuestions;
         bool expectedWrite;
     } cases[] = {
-        { fresh, false, 0, true },
-        { existing, false, 1, false },
-        { existing, true, 1, true },
+        {fresh, false, 0, true},
+        {existing, false, 1, false},
+        {existing, true, 1, true},
     };
     for (const auto& c : cases)
     {
         int questions = 0;
         bool written = false;
-        FileDialogs::writeAfterAsking (c.target, [&] (const juce::File&, std::function<void (bool)> reply)
-        {
-            ++questions;
-            reply (c.answer);
-        }, [&] { written = true; });
+        FileDialogs::writeAfterAsking (
+            c.target,
+            [&] (const juce::File&, std::function<void (bool)> reply)
+            {
+                ++questions;
+                reply (c.answer);
+            },
+            [&] { written = true; });
         EXPECT_EQ (questions, c.expectedQuestions) << c.target.getFileName() << c.answer;
         EXPECT_EQ (written, c.expectedWrite) << c.target.getFileName() << c.answer;
     }

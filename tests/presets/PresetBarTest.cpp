@@ -1,7 +1,7 @@
+#include "presets/PresetFolderWalk.h"
+#include "presets/PresetTestSupport.h"
 #include "presets/bar/ChangePresetUtil.h"
 #include "presets/bar/PresetComponent.h"
-#include "presets/PresetTestSupport.h"
-#include "presets/PresetFolderWalk.h"
 #include "support/RenderedComponent.h"
 #include "ui/lookandfeel/QelLookAndFeel.h"
 
@@ -29,7 +29,7 @@ namespace
     protected:
         QelLookAndFeel lookAndFeel;
         RecordingMenu menu;
-        PresetComponent bar { &menu, &lookAndFeel, &processor };
+        PresetComponent bar{&menu, &lookAndFeel, &processor};
 
         PresetBar() { bar.setBounds (14, 6, 272, 26); }
 
@@ -37,16 +37,16 @@ namespace
         // in natural order ignoring case, across folders, whatever the case of the extension.
         void addTree()
         {
-            for (auto* path : { "Echo 10.qelvesk", "Echo 2.qelvesk", "a.qelvesk", "b/C.qelvesk", "b/d/E.QELVESK",
-                                ".hidden.qelvesk", "notes.txt", "qelvesk", "b/d/readme" })
+            for (auto* path : {"Echo 10.qelvesk", "Echo 2.qelvesk", "a.qelvesk", "b/C.qelvesk", "b/d/E.QELVESK",
+                               ".hidden.qelvesk", "notes.txt", "qelvesk", "b/d/readme"})
                 addPreset (path);
             addFolder ("empty");
         }
 
-        const juce::StringArray walkOrder { ".hidden.qelvesk", "a.qelvesk", "b/C.qelvesk", "b/d/E.QELVESK",
-                                            "Echo 2.qelvesk", "Echo 10.qelvesk" };
+        const juce::StringArray walkOrder{".hidden.qelvesk", "a.qelvesk",      "b/C.qelvesk",
+                                          "b/d/E.QELVESK",   "Echo 2.qelvesk", "Echo 10.qelvesk"};
     };
-}
+} // namespace
 
 TEST_F (PresetBar, NextArrowWalksTheWholeTreeInNaturalOrderAndStopsAtTheLastFile)
 {
@@ -80,27 +80,31 @@ TEST_F (PresetBar, StepsFromEachStartingPointFollowTheRule)
     struct Case
     {
         const char* description;
-        juce::String current;   // relative to the preset folder, or an absolute path
+        juce::String current; // relative to the preset folder, or an absolute path
         int step;
-        juce::String expected;  // relative; "" = nothing loaded
+        juce::String expected; // relative; "" = nothing loaded
     } cases[] = {
-        { "no current program: next loads the first file", "", +1, ".hidden.qelvesk" },
-        { "no current program: previous does nothing", "", -1, "" },
-        { "a current program outside the list counts as before the first", "/elsewhere/x.qelvesk", +1, ".hidden.qelvesk" },
-        { "at the last file next does nothing", "Echo 10.qelvesk", +1, "" },
-        { "at the first file previous does nothing", ".hidden.qelvesk", -1, "" },
-        { "a path differing only in letter case counts as the file", "B/c.QELVESK", +1, "b/d/E.QELVESK" },
-        { "across a folder boundary upwards", "b/d/E.QELVESK", +1, "Echo 2.qelvesk" },
-        { "across a folder boundary backwards", "Echo 2.qelvesk", -1, "b/d/E.QELVESK" },
-        { "digit runs compare by value", "Echo 2.qelvesk", +1, "Echo 10.qelvesk" },
+        {"no current program: next loads the first file", "", +1, ".hidden.qelvesk"},
+        {"no current program: previous does nothing", "", -1, ""},
+        {"a current program outside the list counts as before the first", "/elsewhere/x.qelvesk", +1,
+         ".hidden.qelvesk"},
+        {"at the last file next does nothing", "Echo 10.qelvesk", +1, ""},
+        {"at the first file previous does nothing", ".hidden.qelvesk", -1, ""},
+        {"a path differing only in letter case counts as the file", "B/c.QELVESK", +1, "b/d/E.QELVESK"},
+        {"across a folder boundary upwards", "b/d/E.QELVESK", +1, "Echo 2.qelvesk"},
+        {"across a folder boundary backwards", "Echo 2.qelvesk", -1, "b/d/E.QELVESK"},
+        {"digit runs compare by value", "Echo 2.qelvesk", +1, "Echo 10.qelvesk"},
     };
 
     for (const auto& c : cases)
     {
-        const auto current = c.current.startsWith ("/") || c.current.isEmpty() ? c.current : root.getChildFile (c.current).getFullPathName();
+        const auto current = c.current.startsWith ("/") || c.current.isEmpty()
+                                 ? c.current
+                                 : root.getChildFile (c.current).getFullPathName();
         processor.setProgramFullPath (current);
         ChangePresetUtil::nextPreset (processor, true, c.step);
-        EXPECT_EQ (processor.getProgramFullPath(), c.expected.isEmpty() ? current : root.getChildFile (c.expected).getFullPathName())
+        EXPECT_EQ (processor.getProgramFullPath(),
+                   c.expected.isEmpty() ? current : root.getChildFile (c.expected).getFullPathName())
             << c.description;
     }
 }
@@ -115,7 +119,7 @@ TEST_F (PresetBar, WithoutSubFoldersOnlyTheTopFolderIsStepped)
         Mouse::click (*bar.nextButton);
         visited.addIfNotAlreadyThere (currentRelative());
     }
-    EXPECT_EQ (visited, juce::StringArray ({ ".hidden.qelvesk", "a.qelvesk", "Echo 2.qelvesk", "Echo 10.qelvesk" }));
+    EXPECT_EQ (visited, juce::StringArray ({".hidden.qelvesk", "a.qelvesk", "Echo 2.qelvesk", "Echo 10.qelvesk"}));
 }
 
 TEST_F (PresetBar, LinksBackUpTheTreeAreSteppedThroughOnce)
@@ -129,7 +133,7 @@ TEST_F (PresetBar, LinksBackUpTheTreeAreSteppedThroughOnce)
     juce::StringArray names;
     for (const auto& f : files)
         names.add (f.getFileName());
-    EXPECT_EQ (names, juce::StringArray ({ "a.qelvesk", "b.qelvesk" }));
+    EXPECT_EQ (names, juce::StringArray ({"a.qelvesk", "b.qelvesk"}));
 
     Mouse::click (*bar.nextButton);
     Mouse::click (*bar.nextButton);
@@ -185,8 +189,8 @@ TEST_F (PresetBar, ArrowsSitAtBothEndsAndTheMenuOpensAtLeastAsWideAsTheBar)
     ASSERT_EQ (desktop.getNumComponents(), windowsBefore + 1);
     EXPECT_GE (desktop.getComponent (windowsBefore)->getWidth(), 272);
     juce::PopupMenu::dismissAllActiveMenus();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! menu.results.isEmpty(); }));
-    EXPECT_EQ (menu.results, juce::Array<int> ({ 0 }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return !menu.results.isEmpty(); }));
+    EXPECT_EQ (menu.results, juce::Array<int> ({0}));
 }
 
 TEST_F (PresetBar, MenuResultArrivingAfterTheBarIsGoneIsDropped)
@@ -198,10 +202,10 @@ TEST_F (PresetBar, MenuResultArrivingAfterTheBarIsGoneIsDropped)
         juce::ModalCallbackFunction::forComponent (PresetComponent::optionsMenuStaticCallback, doomed.get()));
 
     live->modalStateFinished (101);
-    live->modalStateFinished (0);   // dismissed
+    live->modalStateFinished (0); // dismissed
     doomed.reset();
     late->modalStateFinished (102);
-    EXPECT_EQ (menu.results, juce::Array<int> ({ 101, 0 }));
+    EXPECT_EQ (menu.results, juce::Array<int> ({101, 0}));
 }
 
 TEST_F (PresetBar, ArrowTrianglesPointOutwardsAndContrastWhilePressed)

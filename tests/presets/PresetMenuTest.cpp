@@ -1,5 +1,5 @@
-#include "presets/menu/QelPresetPopupMenu.h"
 #include "presets/PresetTestSupport.h"
+#include "presets/menu/QelPresetPopupMenu.h"
 
 namespace
 {
@@ -28,7 +28,7 @@ namespace
     {
     protected:
         juce::Component panel;
-        QelPresetPopupMenu menu { &processor, &panel };
+        QelPresetPopupMenu menu{&processor, &panel};
 
         juce::StringArray shown()
         {
@@ -37,7 +37,7 @@ namespace
             return lines;
         }
 
-        const juce::StringArray commands { "4 Show Presets Folder...", "7 Show Color Dialog...", "---" };
+        const juce::StringArray commands{"4 Show Presets Folder...", "7 Show Color Dialog...", "---"};
 
         juce::StringArray withCommands (juce::StringArray lines) const
         {
@@ -46,19 +46,18 @@ namespace
             return all;
         }
     };
-}
+} // namespace
 
 TEST_F (PresetMenu, ListsFilesBeforeFoldersDepthFirstWithIdsFrom100)
 {
-    for (auto* path : { "B.qelvesk", "A.qelvesk", "QEL/Two.qelvesk", "QEL/One.QELVESK", "Echo 10.qelvesk",
-                        "Echo 2.qelvesk", "QEL/Deeper/Three.qelvesk", "Other/Four.qelvesk", "notes.txt" })
+    for (auto* path : {"B.qelvesk", "A.qelvesk", "QEL/Two.qelvesk", "QEL/One.QELVESK", "Echo 10.qelvesk",
+                       "Echo 2.qelvesk", "QEL/Deeper/Three.qelvesk", "Other/Four.qelvesk", "notes.txt"})
         addPreset (path);
     addFolder ("Empty");
 
-    EXPECT_EQ (shown(), withCommands ({ "100 A", "101 B", "102 Echo 2", "103 Echo 10",
-                                        "[Empty](off)",
-                                        "[Other]", "  104 Four",
-                                        "[QEL]", "  105 One", "  106 Two", "  [Deeper]", "    107 Three" }));
+    EXPECT_EQ (shown(),
+               withCommands ({"100 A", "101 B", "102 Echo 2", "103 Echo 10", "[Empty](off)", "[Other]", "  104 Four",
+                              "[QEL]", "  105 One", "  106 Two", "  [Deeper]", "    107 Three"}));
     EXPECT_EQ (menu.menuFiles.size(), 8u);
     EXPECT_EQ (relative (menu.menuFiles[107]), "QEL/Deeper/Three.qelvesk");
 }
@@ -75,12 +74,13 @@ TEST_F (PresetMenu, TicksTheCurrentFileAndTheFoldersOnTheWayToIt)
         juce::String current;
         juce::StringArray expected;
     } cases[] = {
-        { "no current program ticks nothing", "",
-          { "100 A", "[QEL]", "  101 Two", "  [Deeper]", "    102 Three" } },
-        { "the file and every folder to it", three.getFullPathName(),
-          { "100 A", "*[QEL]", "  101 Two", "  *[Deeper]", "    *102 Three" } },
-        { "letter case differs: the file still, its folders not", three.getFullPathName().toUpperCase(),
-          { "100 A", "[QEL]", "  101 Two", "  [Deeper]", "    *102 Three" } },
+        {"no current program ticks nothing", "", {"100 A", "[QEL]", "  101 Two", "  [Deeper]", "    102 Three"}},
+        {"the file and every folder to it",
+         three.getFullPathName(),
+         {"100 A", "*[QEL]", "  101 Two", "  *[Deeper]", "    *102 Three"}},
+        {"letter case differs: the file still, its folders not",
+         three.getFullPathName().toUpperCase(),
+         {"100 A", "[QEL]", "  101 Two", "  [Deeper]", "    *102 Three"}},
     };
 
     for (const auto& c : cases)
@@ -102,7 +102,7 @@ TEST_F (PresetMenu, ChoosingAFileLoadsItAndOtherIdsDoNothing)
     EXPECT_EQ (processor.getProgramNameInternal(), "Deep");
     EXPECT_FLOAT_EQ (processor.params->getParameter ("drive")->getValue(), 0.9f);
 
-    for (int id : { 0, 1, 99, 102, 5000, -3 })
+    for (int id : {0, 1, 99, 102, 5000, -3})
     {
         menu.optionsMenuCallback (id);
         EXPECT_EQ (currentRelative(), "Sub/Deep.qelvesk") << id;
@@ -117,7 +117,7 @@ TEST_F (PresetMenu, AFileDeletedWhileTheMenuWasOpenDoesNotBecomeTheCurrentProgra
     shown();
     ASSERT_TRUE (gone.deleteFile());
 
-    menu.optionsMenuCallback (100);   // Gone comes first
+    menu.optionsMenuCallback (100); // Gone comes first
     EXPECT_EQ (processor.getProgramFullPath(), kept.getFullPathName());
     EXPECT_EQ (processor.getProgramNameInternal(), "Kept");
     EXPECT_FLOAT_EQ (processor.params->getParameter ("drive")->getValue(), 0.3f);
@@ -128,9 +128,9 @@ TEST_F (PresetMenu, CommandsOpenThePresetFolderAndShowTheColourDialog)
     juce::Array<juce::File> opened;
     menu.openFolder = [&] (const juce::File& f) { opened.add (f); };
     menu.optionsMenuCallback (QelPresetPopupMenu::showPresetsFolderId);
-    EXPECT_EQ (opened, juce::Array<juce::File> ({ root }));
+    EXPECT_EQ (opened, juce::Array<juce::File> ({root}));
 
-    menu.optionsMenuCallback (QelPresetPopupMenu::showColourDialogId);   // no dialog yet: nothing
+    menu.optionsMenuCallback (QelPresetPopupMenu::showColourDialogId); // no dialog yet: nothing
     menu.colourDialog = std::make_unique<QelColourDialog> (processor.properties.get(), &panel, nullptr);
     EXPECT_FALSE (menu.colourDialog->isVisible());
     menu.optionsMenuCallback (QelPresetPopupMenu::showColourDialogId);
@@ -138,10 +138,7 @@ TEST_F (PresetMenu, CommandsOpenThePresetFolderAndShowTheColourDialog)
     EXPECT_EQ (menu.colourDialog->getParentComponent(), &panel);
 }
 
-TEST_F (PresetMenu, EmptyPresetFolderGivesTheCommandsOnly)
-{
-    EXPECT_EQ (shown(), commands);
-}
+TEST_F (PresetMenu, EmptyPresetFolderGivesTheCommandsOnly) { EXPECT_EQ (shown(), commands); }
 
 TEST_F (PresetMenu, LinkCyclesEndAndEveryFolderIsListedOnce)
 {
@@ -151,7 +148,7 @@ TEST_F (PresetMenu, LinkCyclesEndAndEveryFolderIsListedOnce)
     addLink ("Sub/Self", root.getChildFile ("Sub"));
     addLink ("Twin", root.getChildFile ("Sub"));
 
-    EXPECT_EQ (shown(), withCommands ({ "100 A", "[Sub]", "  101 B" }));
+    EXPECT_EQ (shown(), withCommands ({"100 A", "[Sub]", "  101 B"}));
 }
 
 TEST_F (PresetMenu, AtMost1001FoldersAreEnteredAndLaterOnesShowEmpty)

@@ -18,7 +18,7 @@ namespace juce
             *os << c.toString() << " ";
         *os << "}";
     }
-}
+} // namespace juce
 
 // A processor over a fresh HOME whose preset folder is a folder the test fills itself (the
 // factory presets stay in the default folder, out of the way).
@@ -36,18 +36,15 @@ protected:
         processor.properties->setProperty ("specialPresetsDirectory", root.getFullPathName());
     }
 
-    void SetUp() override
-    {
-        ASSERT_EQ (juce::File (processor.getDefaultPresetDirectory()), root);
-    }
+    void SetUp() override { ASSERT_EQ (juce::File (processor.getDefaultPresetDirectory()), root); }
 
     // Creates a preset file (relative to the preset folder) whose parameter "drive" is `drive`.
     juce::File addPreset (const juce::String& relativePath, float drive = 0.25f)
     {
         auto file = root.getChildFile (relativePath);
         file.getParentDirectory().createDirectory();
-        file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<QEL-Vesk-X version=\"5\" drive=\""
-                              + juce::String (drive) + "\"/>\r\n");
+        file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<QEL-Vesk-X version=\"5\" drive=\"" +
+                              juce::String (drive) + "\"/>\r\n");
         return file;
     }
 
@@ -78,9 +75,10 @@ struct Mouse
 {
     static juce::MouseEvent eventFor (juce::Component& c)
     {
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), c.getLocalBounds().getCentre().toFloat(),
-                                 {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, juce::Time::getCurrentTime(),
-                                 c.getLocalBounds().getCentre().toFloat(), juce::Time::getCurrentTime(), 1, false);
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(),
+                                 c.getLocalBounds().getCentre().toFloat(), {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c,
+                                 juce::Time::getCurrentTime(), c.getLocalBounds().getCentre().toFloat(),
+                                 juce::Time::getCurrentTime(), 1, false);
     }
 
     static void press (juce::Component& c) { c.mouseDown (eventFor (c)); }
@@ -95,7 +93,4 @@ struct Mouse
 
 // Runs the message loop a little, for the text editor's change messages, which come
 // asynchronously.
-inline void deliverPendingMessages()
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
-}
+inline void deliverPendingMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }

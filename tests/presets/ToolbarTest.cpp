@@ -1,7 +1,7 @@
-#include "presets/bar/ToolbarComponent.h"
-#include "presets/catalogue/PresetFileSearch.h"
 #include "presets/PresetTestSupport.h"
 #include "presets/ReplaceDialog.h"
+#include "presets/bar/ToolbarComponent.h"
+#include "presets/catalogue/PresetFileSearch.h"
 #include "ui/lookandfeel/QelLookAndFeel.h"
 
 namespace
@@ -43,7 +43,7 @@ namespace
         {
             processor.params->undoManager.beginNewTransaction();
             processor.params->getParameter ("drive")->setValueNotifyingHost (value);
-            processor.params->treeState->copyState();   // hands the change to the undo manager now
+            processor.params->treeState->copyState(); // hands the change to the undo manager now
         }
 
         QelDialogComponent* openQuestion()
@@ -54,7 +54,7 @@ namespace
             return nullptr;
         }
     };
-}
+} // namespace
 
 TEST_F (Toolbar, BarAndButtonsSitWhereTheLayoutPutsThem)
 {
@@ -66,12 +66,33 @@ TEST_F (Toolbar, BarAndButtonsSitWhereTheLayoutPutsThem)
         int barX;
         juce::Rectangle<int> bar, browser, save, undo, redo;
     } cases[] = {
-        { "after construction", 1.0f, false, 0, { 14, 6, 272, 26 }, { 291, 4, 30, 30 }, { 321, 2, 34, 34 }, { 362, 4, 25, 30 },
-          { 390, 4, 25, 30 } },
-        { "centred and shifted", 1.0f, true, 10, { 310, 6, 272, 26 }, { 587, 4, 30, 30 }, { 617, 2, 34, 34 }, { 658, 4, 25, 30 },
-          { 686, 4, 25, 30 } },
-        { "scale 2", 2.0f, false, 0, { 14, 6, 272, 52 }, { 291, 4, 60, 60 }, { 351, 2, 64, 64 }, { 422, 4, 50, 60 },
-          { 475, 4, 50, 60 } },
+        {"after construction",
+         1.0f,
+         false,
+         0,
+         {14, 6, 272, 26},
+         {291, 4, 30, 30},
+         {321, 2, 34, 34},
+         {362, 4, 25, 30},
+         {390, 4, 25, 30}},
+        {"centred and shifted",
+         1.0f,
+         true,
+         10,
+         {310, 6, 272, 26},
+         {587, 4, 30, 30},
+         {617, 2, 34, 34},
+         {658, 4, 25, 30},
+         {686, 4, 25, 30}},
+        {"scale 2",
+         2.0f,
+         false,
+         0,
+         {14, 6, 272, 52},
+         {291, 4, 60, 60},
+         {351, 2, 64, 64},
+         {422, 4, 50, 60},
+         {475, 4, 50, 60}},
     };
     for (const auto& c : cases)
     {
@@ -97,8 +118,9 @@ TEST_F (Toolbar, LetsClicksOnEmptyAreasThroughAndKeepsTheBrowserUntilShown)
     EXPECT_EQ (toolbar->presetBar->getParentComponent(), toolbar.get());
 
     const auto text = lookAndFeel.getActualTextColour (*toolbar);
-    EXPECT_EQ (toolbar->saveButton->offColour, juce::Colour ((juce::uint8) (text.getRed() / 1.4f), (juce::uint8) (text.getGreen() / 1.4f),
-                                                             (juce::uint8) (text.getBlue() / 1.4f), text.getAlpha()));
+    EXPECT_EQ (toolbar->saveButton->offColour,
+               juce::Colour ((juce::uint8) (text.getRed() / 1.4f), (juce::uint8) (text.getGreen() / 1.4f),
+                             (juce::uint8) (text.getBlue() / 1.4f), text.getAlpha()));
     EXPECT_EQ (toolbar->saveButton->onColour, text);
 }
 
@@ -113,11 +135,9 @@ TEST_F (Toolbar, UndoAndRedoActOnTheRecordedParameterChanges)
         QelIconButtonComponent* button;
         float expected;
     } steps[] = {
-        { toolbar->undoButton.get(), 0.2f },
-        { toolbar->undoButton.get(), 0.5f },   // the default
-        { toolbar->redoButton.get(), 0.2f },
-        { toolbar->redoButton.get(), 0.7f },
-        { toolbar->redoButton.get(), 0.7f },   // nothing left to redo
+        {toolbar->undoButton.get(), 0.2f}, {toolbar->undoButton.get(), 0.5f}, // the default
+        {toolbar->redoButton.get(), 0.2f}, {toolbar->redoButton.get(), 0.7f},
+        {toolbar->redoButton.get(), 0.7f}, // nothing left to redo
     };
     for (const auto& s : steps)
     {
@@ -151,9 +171,9 @@ TEST_F (Toolbar, SavingNamesTheFileWithTheExtensionAndListsItWhateverItsCase)
     {
         juce::String chosen, written, programName;
     } cases[] = {
-        { "Echo", "Echo.qelvesk", "Echo" },
-        { "Loud.QELVESK", "Loud.QELVESK", "Loud" },
-        { "Notes.txt", "Notes.txt.qelvesk", "Notes.txt" },
+        {"Echo", "Echo.qelvesk", "Echo"},
+        {"Loud.QELVESK", "Loud.QELVESK", "Loud"},
+        {"Notes.txt", "Notes.txt.qelvesk", "Notes.txt"},
     };
     addFolder ("Mine");
     for (const auto& c : cases)
@@ -162,7 +182,8 @@ TEST_F (Toolbar, SavingNamesTheFileWithTheExtensionAndListsItWhateverItsCase)
         EXPECT_TRUE (root.getChildFile ("Mine").getChildFile (c.written).existsAsFile()) << c.chosen;
         EXPECT_EQ (processor.getProgramNameInternal(), c.programName) << c.chosen;
         EXPECT_EQ (processor.getProgramFullPath(), "") << "saving does not change the current path";
-        EXPECT_EQ (processor.properties->getProperty ("PreviousSampleSavePathKey", {}), root.getChildFile ("Mine").getFullPathName());
+        EXPECT_EQ (processor.properties->getProperty ("PreviousSampleSavePathKey", {}),
+                   root.getChildFile ("Mine").getFullPathName());
         toolbar->presetBar->timerCallback();
         EXPECT_EQ (toolbar->presetBar->displayedName, c.programName);
     }
@@ -170,9 +191,9 @@ TEST_F (Toolbar, SavingNamesTheFileWithTheExtensionAndListsItWhateverItsCase)
     juce::StringArray listed;
     for (const auto& f : findPresetFiles (root, "qelvesk"))
         listed.add (f.getFileName());
-    EXPECT_EQ (listed, juce::StringArray ({ "Echo.qelvesk", "Loud.QELVESK", "Notes.txt.qelvesk" }));
+    EXPECT_EQ (listed, juce::StringArray ({"Echo.qelvesk", "Loud.QELVESK", "Notes.txt.qelvesk"}));
 
-    saveDialog().saveChosenFile (juce::File());   // cancelled
+    saveDialog().saveChosenFile (juce::File()); // cancelled
     EXPECT_EQ (processor.getProgramNameInternal(), "Notes.txt");
 }
 
@@ -187,7 +208,7 @@ TEST_F (Toolbar, SavingOverAnExistingFileOfTheAppendedNameAsksInTheProjectsDialo
         const char* button;
         int index;
         bool replaced;
-    } cases[] = { { "CANCEL", 0, false }, { "YES", ReplaceDialog::yesButton, true } };
+    } cases[] = {{"CANCEL", 0, false}, {"YES", ReplaceDialog::yesButton, true}};
 
     for (const auto& c : cases)
     {
@@ -233,7 +254,7 @@ TEST_F (Toolbar, BrowserButtonShowsTheBrowserScansOnlyTheFirstTimeAndSelectsTheC
     EXPECT_TRUE (browser.isVisible());
     EXPECT_TRUE (toolbar->isAlwaysOnTop());
     EXPECT_FALSE (browser.presetsNeedReading);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! browser.scanPending.load(); }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return !browser.scanPending.load(); }));
     EXPECT_EQ (browser.presetList->shownPresets.size(), 2);
     EXPECT_EQ (browser.presetList->getSelectedRecord().fullPath, current.getFullPathName());
 

@@ -11,19 +11,20 @@
 TEST (LockedValueThreads, AReaderAlwaysGetsOneWholeValueWhileAnotherThreadReplacesIt)
 {
     // Long enough to live on the heap, so a torn or freed copy would show.
-    const std::string names[] = { std::string (100, 'a'), std::string (300, 'b'), "short" };
-    LockedValue<std::string> name { names[0] };
-    std::atomic<bool> done { false };
+    const std::string names[] = {std::string (100, 'a'), std::string (300, 'b'), "short"};
+    LockedValue<std::string> name{names[0]};
+    std::atomic<bool> done{false};
 
-    std::thread hostThread ([&]
-    {
-        for (int i = 0; i < 20000; ++i)
-            name = names[i % 3];
-        done = true;
-    });
+    std::thread hostThread (
+        [&]
+        {
+            for (int i = 0; i < 20000; ++i)
+                name = names[i % 3];
+            done = true;
+        });
 
     int wrong = 0;
-    while (! done.load())
+    while (!done.load())
     {
         const auto seen = name.get();
         if (seen != names[0] && seen != names[1] && seen != names[2])

@@ -9,12 +9,14 @@
 // a reader always gets a whole value, never one being replaced or freed.
 // The audio thread never touches these: the lock may block.
 // Framework-free on purpose: the thread tests build it alone with ThreadSanitizer.
-template <typename Type>
-class LockedValue
+template <typename Type> class LockedValue
 {
 public:
     LockedValue() = default;
-    explicit LockedValue (Type initialValue) : value (std::move (initialValue)) {}
+    explicit LockedValue (Type initialValue)
+        : value (std::move (initialValue))
+    {
+    }
 
     Type get() const
     {
@@ -42,5 +44,5 @@ public:
 
 private:
     mutable std::mutex mutex;
-    Type value {};
+    Type value{};
 };

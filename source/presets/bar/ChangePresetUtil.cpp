@@ -6,10 +6,11 @@
 void ChangePresetUtil::nextPreset (IQelProcessorInterface& processor, bool searchSubFolders, int step)
 {
     const auto folder = processor.getDefaultPresetDirectory();
-    if (! juce::File::isAbsolutePath (folder))
+    if (!juce::File::isAbsolutePath (folder))
         return;
 
-    const auto files = PresetFolderWalk::listPresetFiles (juce::File (folder), presetFileNameExtension, searchSubFolders);
+    const auto files =
+        PresetFolderWalk::listPresetFiles (juce::File (folder), presetFileNameExtension, searchSubFolders);
     const auto current = processor.getProgramFullPath();
 
     int index = -1;

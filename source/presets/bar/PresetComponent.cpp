@@ -5,13 +5,13 @@
 
 PresetComponent::PresetComponent (IQelPresetPopupMenu* presetMenuToUse, IQelLookAndFeel* lookAndFeelToUse,
                                   IQelProcessorInterface* processorToUse)
-    : presetMenu (presetMenuToUse),
-      lookAndFeel (lookAndFeelToUse),
-      processor (processorToUse)
+    : presetMenu (presetMenuToUse)
+    , lookAndFeel (lookAndFeelToUse)
+    , processor (processorToUse)
 {
     previousButton = std::make_unique<QelArrowButtonComponent> (*lookAndFeel, true, true);
     nextButton = std::make_unique<QelArrowButtonComponent> (*lookAndFeel, false, true);
-    for (auto* button : { previousButton.get(), nextButton.get() })
+    for (auto* button : {previousButton.get(), nextButton.get()})
     {
         button->setClickingTogglesState (true);
         button->setWantsKeyboardFocus (false);
@@ -80,8 +80,8 @@ void PresetComponent::mouseDown (const juce::MouseEvent&)
     if (presetMenu == nullptr)
         return;
     // forComponent holds the bar weakly: a result that arrives after the bar is gone is dropped.
-    presetMenu->getPopupMenu().showMenuAsync (menuOptions(),
-                                              juce::ModalCallbackFunction::forComponent (optionsMenuStaticCallback, this));
+    presetMenu->getPopupMenu().showMenuAsync (
+        menuOptions(), juce::ModalCallbackFunction::forComponent (optionsMenuStaticCallback, this));
 }
 
 void PresetComponent::optionsMenuStaticCallback (int result, PresetComponent* bar)

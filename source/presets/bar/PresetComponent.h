@@ -10,9 +10,7 @@
 // step through the preset folder; a click on the name opens the preset menu. The name follows
 // the processor's program name, polled every 10 ms, so loads from anywhere show.
 // Message thread only.
-class PresetComponent : public juce::Component,
-                        public juce::Button::Listener,
-                        public juce::Timer
+class PresetComponent : public juce::Component, public juce::Button::Listener, public juce::Timer
 {
 public:
     PresetComponent (IQelPresetPopupMenu* presetMenuToUse, IQelLookAndFeel* lookAndFeelToUse,
@@ -37,7 +35,7 @@ public:
     IQelPresetPopupMenu* presetMenu;
     IQelLookAndFeel* lookAndFeel;
     IQelProcessorInterface* processor;
-    juce::String displayedName { "Default" };
+    juce::String displayedName{"Default"};
     bool searchSubFolders = true;
 
 private:

@@ -4,10 +4,10 @@
 
 QelArrowButtonComponent::QelArrowButtonComponent (IQelLookAndFeel& lookAndFeelToUse, bool pointsLeftToUse,
                                                   bool momentaryToUse)
-    : juce::Button ("no name"),
-      momentary (momentaryToUse),
-      pointsLeft (pointsLeftToUse),
-      lookAndFeel (&lookAndFeelToUse)
+    : juce::Button ("no name")
+    , momentary (momentaryToUse)
+    , pointsLeft (pointsLeftToUse)
+    , lookAndFeel (&lookAndFeelToUse)
 {
 }
 
@@ -15,13 +15,13 @@ QelArrowButtonComponent::~QelArrowButtonComponent() = default;
 
 void QelArrowButtonComponent::mouseDown (const juce::MouseEvent& e)
 {
-    if (! MomentaryPress::handle (*this, momentary, pressed, true))
+    if (!MomentaryPress::handle (*this, momentary, pressed, true))
         juce::Button::mouseDown (e);
 }
 
 void QelArrowButtonComponent::mouseUp (const juce::MouseEvent& e)
 {
-    if (! MomentaryPress::handle (*this, momentary, pressed, false))
+    if (!MomentaryPress::handle (*this, momentary, pressed, false))
         juce::Button::mouseUp (e);
 }
 

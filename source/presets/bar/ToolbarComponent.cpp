@@ -7,9 +7,10 @@ namespace
     std::unique_ptr<QelIconButtonComponent> makeIconButton (const char* svgData, int svgSize, juce::Colour textColour)
     {
         auto svg = juce::String::fromUTF8 (svgData, svgSize);
-        return std::make_unique<QelIconButtonComponent> (svg, textColour, ToolbarComponent::normalIconColour (textColour), true);
+        return std::make_unique<QelIconButtonComponent> (svg, textColour,
+                                                         ToolbarComponent::normalIconColour (textColour), true);
     }
-}
+} // namespace
 
 ToolbarComponent::ToolbarComponent (IQelProcessorInterface* processorToUse, QelPropertiesBase* settings,
                                     IQelLookAndFeel* lookAndFeelToUse, IQelPresetPopupMenu* presetMenu)
@@ -18,14 +19,16 @@ ToolbarComponent::ToolbarComponent (IQelProcessorInterface* processorToUse, QelP
     presetBar = std::make_unique<PresetComponent> (presetMenu, lookAndFeelToUse, processor);
     addAndMakeVisible (*presetBar);
 
-    browser = std::make_unique<QelPresetBrowserComponent> (*this, *processor, *settings, processor->getDefaultPresetDirectory());
+    browser = std::make_unique<QelPresetBrowserComponent> (*this, *processor, *settings,
+                                                           processor->getDefaultPresetDirectory());
 
     const auto textColour = lookAndFeelToUse->getActualTextColour (*this);
-    browserButton = makeIconButton (BinaryData::insert_drive_file24px_svg, BinaryData::insert_drive_file24px_svgSize, textColour);
+    browserButton =
+        makeIconButton (BinaryData::insert_drive_file24px_svg, BinaryData::insert_drive_file24px_svgSize, textColour);
     saveButton = makeIconButton (BinaryData::save24px_svg, BinaryData::save24px_svgSize, textColour);
     undoButton = makeIconButton (BinaryData::undo24px_svg, BinaryData::undo24px_svgSize, textColour);
     redoButton = makeIconButton (BinaryData::redo24px_svg, BinaryData::redo24px_svgSize, textColour);
-    for (auto* button : { browserButton.get(), saveButton.get(), undoButton.get(), redoButton.get() })
+    for (auto* button : {browserButton.get(), saveButton.get(), undoButton.get(), redoButton.get()})
     {
         button->addListener (this);
         addAndMakeVisible (button);
@@ -38,7 +41,7 @@ ToolbarComponent::ToolbarComponent (IQelProcessorInterface* processorToUse, QelP
 
 ToolbarComponent::~ToolbarComponent()
 {
-    for (auto* button : { browserButton.get(), saveButton.get(), undoButton.get(), redoButton.get() })
+    for (auto* button : {browserButton.get(), saveButton.get(), undoButton.get(), redoButton.get()})
         button->removeListener (this);
 }
 
@@ -61,7 +64,7 @@ void ToolbarComponent::resized()
 void ToolbarComponent::buttonClicked (juce::Button* button)
 {
     // Momentary buttons report the press and the release; act on the press only.
-    if (! button->getToggleState())
+    if (!button->getToggleState())
         return;
 
     if (button == browserButton.get())

@@ -11,12 +11,11 @@
 // show the preset browser, save a preset, undo and redo. It owns the preset browser and shows
 // it as a child when asked; the browser removes itself when it closes. Clicks on empty toolbar
 // areas reach the panel's controls below. Message thread only.
-class ToolbarComponent : public juce::Component,
-                         public juce::Button::Listener
+class ToolbarComponent : public juce::Component, public juce::Button::Listener
 {
 public:
-    ToolbarComponent (IQelProcessorInterface* processorToUse, QelPropertiesBase* settings, IQelLookAndFeel* lookAndFeelToUse,
-                      IQelPresetPopupMenu* presetMenu);
+    ToolbarComponent (IQelProcessorInterface* processorToUse, QelPropertiesBase* settings,
+                      IQelLookAndFeel* lookAndFeelToUse, IQelPresetPopupMenu* presetMenu);
     ~ToolbarComponent() override;
 
     void resized() override;

@@ -13,7 +13,7 @@ namespace
         return colours;
     }
 
-    const juce::String colourFilePattern { "*.qelveskcolor" };
+    const juce::String colourFilePattern{"*.qelveskcolor"};
 
     juce::File documentsFolder() { return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory); }
 
@@ -27,19 +27,24 @@ namespace
             return (int) (c - 'A') + 10;
         return -1;
     }
-}
+} // namespace
 
-const juce::Array<juce::Colour> QelColourDialog::DefaultColours = theme ({ 0xff887766, 0xff232323, 0xff232323, 0xff667777, 0xff232323 });
-const juce::Array<juce::Colour> QelColourDialog::GrayColours = theme ({ 0xff222222, 0xffcccccc, 0xffcccccc, 0xff667777, 0xff232323 });
-const juce::Array<juce::Colour> QelColourDialog::BlackColours = theme ({ 0xff111111, 0xffcccccc, 0xffcccccc, 0xff667788, 0xff232323 });
-const juce::Array<juce::Colour> QelColourDialog::YellowColours = theme ({ 0xff121212, 0xffcccccc, 0xffbb9900, 0xff337755, 0xff232323 });
-const juce::Array<juce::Colour> QelColourDialog::WhiteColours = theme ({ 0xffcccccc, 0xff323232, 0xff343434, 0xffaa5544, 0xff232323 });
+const juce::Array<juce::Colour> QelColourDialog::DefaultColours =
+    theme ({0xff887766, 0xff232323, 0xff232323, 0xff667777, 0xff232323});
+const juce::Array<juce::Colour> QelColourDialog::GrayColours =
+    theme ({0xff222222, 0xffcccccc, 0xffcccccc, 0xff667777, 0xff232323});
+const juce::Array<juce::Colour> QelColourDialog::BlackColours =
+    theme ({0xff111111, 0xffcccccc, 0xffcccccc, 0xff667788, 0xff232323});
+const juce::Array<juce::Colour> QelColourDialog::YellowColours =
+    theme ({0xff121212, 0xffcccccc, 0xffbb9900, 0xff337755, 0xff232323});
+const juce::Array<juce::Colour> QelColourDialog::WhiteColours =
+    theme ({0xffcccccc, 0xff323232, 0xff343434, 0xffaa5544, 0xff232323});
 
 QelColourDialog::QelColourDialog (QelPropertiesBase* settingsToUse, juce::Component* parentToUse,
                                   IColourChanged* colourChangedToUse)
-    : settings (settingsToUse),
-      parent (parentToUse),
-      colourChanged (colourChangedToUse)
+    : settings (settingsToUse)
+    , parent (parentToUse)
+    , colourChanged (colourChangedToUse)
 {
     auto makeButton = [] (const juce::String& text) { return std::make_unique<QelTextButton> (text, true); };
     closeButton = makeButton ("X");
@@ -70,8 +75,8 @@ QelColourDialog::QelColourDialog (QelPropertiesBase* settingsToUse, juce::Compon
             loadColours();
     };
 
-    for (auto* button : { defaultButton.get(), grayButton.get(), blackButton.get(), yellowButton.get(),
-                          whiteButton.get(), closeButton.get(), saveColoursButton.get(), loadColoursButton.get() })
+    for (auto* button : {defaultButton.get(), grayButton.get(), blackButton.get(), yellowButton.get(),
+                         whiteButton.get(), closeButton.get(), saveColoursButton.get(), loadColoursButton.get()})
         addAndMakeVisible (button);
 
     const auto font = QelLookAndFeelBase::getFont (15.0f, juce::Font::plain, QelLookAndFeelBase::QelDefaultFontName);
@@ -94,19 +99,14 @@ QelColourDialog::QelColourDialog (QelPropertiesBase* settingsToUse, juce::Compon
     addAndMakeVisible (colourEditor);
 
     askToReplace = [this] (const juce::File& existing, std::function<void (bool)> answer)
-    {
-        ReplaceDialog::show (replaceDialog, *this, existing, std::move (answer));
-    };
+    { ReplaceDialog::show (replaceDialog, *this, existing, std::move (answer)); };
 
     textToActualColours (settings != nullptr ? settings->getProperty (colorsKey, {}) : juce::String());
     setActualColourAsText();
     applyColours();
 }
 
-QelColourDialog::~QelColourDialog()
-{
-    colourEditor.removeListener (this);
-}
+QelColourDialog::~QelColourDialog() { colourEditor.removeListener (this); }
 
 void QelColourDialog::setThemeColourIds (juce::LookAndFeel& lookAndFeel, const juce::Array<juce::Colour>& colours)
 {
@@ -147,7 +147,7 @@ void QelColourDialog::textToActualColours (juce::String text)
     for (const auto& piece : pieces)
     {
         juce::uint32 argb = 0;
-        for (auto p = piece.getCharPointer(); ! p.isEmpty(); ++p)
+        for (auto p = piece.getCharPointer(); !p.isEmpty(); ++p)
             if (const auto digit = hexDigitValue (*p); digit >= 0)
                 argb = (argb << 4) | (juce::uint32) digit;
         colours.add (juce::Colour (argb));
@@ -186,7 +186,8 @@ void QelColourDialog::saveColours()
 {
     fileChooser = std::make_unique<juce::FileChooser> ("Save colors", documentsFolder(), colourFilePattern, true);
     juce::Component::SafePointer<QelColourDialog> self (this);
-    FileDialogs::launch (*fileChooser, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+    FileDialogs::launch (*fileChooser,
+                         juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
                          [self] (const juce::FileChooser& chooser)
                          {
                              if (self != nullptr)
@@ -198,7 +199,8 @@ void QelColourDialog::loadColours()
 {
     fileChooser = std::make_unique<juce::FileChooser> ("Load colors", documentsFolder(), colourFilePattern, true);
     juce::Component::SafePointer<QelColourDialog> self (this);
-    FileDialogs::launch (*fileChooser, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+    FileDialogs::launch (*fileChooser,
+                         juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                          [self] (const juce::FileChooser& chooser)
                          {
                              if (self != nullptr)
@@ -212,7 +214,8 @@ void QelColourDialog::saveColoursTo (const juce::File& file)
         return;
     // The text is taken now: the theme may change while the question is open.
     const auto text = getActualColoursAsString();
-    FileDialogs::writeAfterAsking (file, askToReplace, [file, text] { file.replaceWithText (text, false, false, nullptr); });
+    FileDialogs::writeAfterAsking (file, askToReplace,
+                                   [file, text] { file.replaceWithText (text, false, false, nullptr); });
 }
 
 void QelColourDialog::loadColoursFrom (const juce::File& file)
@@ -224,10 +227,7 @@ void QelColourDialog::loadColoursFrom (const juce::File& file)
     applyColours();
 }
 
-void QelColourDialog::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colour (0xff121212));
-}
+void QelColourDialog::paint (juce::Graphics& g) { g.fillAll (juce::Colour (0xff121212)); }
 
 void QelColourDialog::resized()
 {
@@ -237,7 +237,7 @@ void QelColourDialog::resized()
 
     juce::Rectangle<int> button (colourEditor.getRight() + 20, colourEditor.getY(), 100, 30);
     defaultButton->setBounds (button);
-    for (auto* next : { grayButton.get(), blackButton.get(), yellowButton.get(), whiteButton.get() })
+    for (auto* next : {grayButton.get(), blackButton.get(), yellowButton.get(), whiteButton.get()})
     {
         button.setY (button.getBottom() + 4);
         next->setBounds (button);

@@ -16,11 +16,11 @@
 // followed by ";", in the order Background, Text, Title, LCD Background, LCD Text. Any text
 // (setting, typed, or a theme file, which is outside input) gives five colours: a text that is
 // not exactly five pieces gives the Default theme. Message thread only.
-class QelColourDialog : public juce::Component,
-                        public juce::TextEditor::Listener
+class QelColourDialog : public juce::Component, public juce::TextEditor::Listener
 {
 public:
-    QelColourDialog (QelPropertiesBase* settingsToUse, juce::Component* parentToUse, IColourChanged* colourChangedToUse);
+    QelColourDialog (QelPropertiesBase* settingsToUse, juce::Component* parentToUse,
+                     IColourChanged* colourChangedToUse);
     ~QelColourDialog() override;
 
     void paint (juce::Graphics& g) override;
@@ -48,7 +48,7 @@ public:
     // Theme files are a few dozen bytes; a larger file is not one.
     static constexpr juce::int64 maximumThemeFileBytes = 64 * 1024;
 
-    const juce::String colorsKey { "Colors" };
+    const juce::String colorsKey{"Colors"};
     std::unique_ptr<QelTextButton> closeButton, defaultButton, grayButton, blackButton, yellowButton, whiteButton,
         saveColoursButton, loadColoursButton;
     QelPropertiesBase* settings;
@@ -56,7 +56,7 @@ public:
     IColourChanged* colourChanged;
     juce::TextEditor colourEditor;
     juce::TextEditor namesEditor;
-    juce::StringArray colourNames { "Background", "Text", "Title", "LCD Background", "LCD Text" };
+    juce::StringArray colourNames{"Background", "Text", "Title", "LCD Background", "LCD Text"};
     juce::Array<juce::Colour> actualColours;
     std::unique_ptr<juce::FileChooser> fileChooser;
 

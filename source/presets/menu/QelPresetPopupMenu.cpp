@@ -2,16 +2,17 @@
 
 #include "engine/documents/PresetFileConstants.h"
 
-bool PopupMenuPresets::addFilesToMenu (juce::PopupMenu* menu, std::map<int, juce::String>& files, juce::String folderPath,
-                                       const juce::String& extension, const juce::String& current, int& foldersEntered,
-                                       int& filesAdded, PresetFolderWalk::VisitedFolders& visited)
+bool PopupMenuPresets::addFilesToMenu (juce::PopupMenu* menu, std::map<int, juce::String>& files,
+                                       juce::String folderPath, const juce::String& extension,
+                                       const juce::String& current, int& foldersEntered, int& filesAdded,
+                                       PresetFolderWalk::VisitedFolders& visited)
 {
-    if (folderPath.isEmpty() || ! juce::File::isAbsolutePath (folderPath))
+    if (folderPath.isEmpty() || !juce::File::isAbsolutePath (folderPath))
         return true;
     folderPath = juce::File::addTrailingSeparator (folderPath);
     const juce::File folder (folderPath);
 
-    if (! PresetFolderWalk::enter (folder, visited))
+    if (!PresetFolderWalk::enter (folder, visited))
         return false;
     if (foldersEntered++ >= maximumFolders)
         return true;
@@ -20,7 +21,8 @@ bool PopupMenuPresets::addFilesToMenu (juce::PopupMenu* menu, std::map<int, juce
     {
         const auto id = firstFileId + filesAdded++;
         const auto path = file.getFullPathName();
-        menu->addItem (id, file.getFileNameWithoutExtension(), true, current.isNotEmpty() && current.equalsIgnoreCase (path));
+        menu->addItem (id, file.getFileNameWithoutExtension(), true,
+                       current.isNotEmpty() && current.equalsIgnoreCase (path));
         files[id] = path;
     }
 
@@ -28,7 +30,7 @@ bool PopupMenuPresets::addFilesToMenu (juce::PopupMenu* menu, std::map<int, juce
     {
         juce::PopupMenu subMenu;
         const auto subPath = subFolder.getFullPathName();
-        if (! addFilesToMenu (&subMenu, files, subPath, extension, current, foldersEntered, filesAdded, visited))
+        if (!addFilesToMenu (&subMenu, files, subPath, extension, current, foldersEntered, filesAdded, visited))
             continue;
         const auto ticked = current.isNotEmpty() && current.startsWith (juce::File::addTrailingSeparator (subPath));
         menu->addSubMenu (subFolder.getFileName(), subMenu, true, juce::Image(), ticked);
@@ -37,9 +39,9 @@ bool PopupMenuPresets::addFilesToMenu (juce::PopupMenu* menu, std::map<int, juce
 }
 
 QelPresetPopupMenu::QelPresetPopupMenu (QelAudioProcessor* processorToUse, juce::Component* dialogParentToUse)
-    : processor (processorToUse),
-      dialogParent (dialogParentToUse),
-      openFolder ([] (const juce::File& folder) { juce::Process::openDocument (folder.getFullPathName(), {}); })
+    : processor (processorToUse)
+    , dialogParent (dialogParentToUse)
+    , openFolder ([] (const juce::File& folder) { juce::Process::openDocument (folder.getFullPathName(), {}); })
 {
 }
 

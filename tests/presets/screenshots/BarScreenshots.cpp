@@ -45,8 +45,14 @@ namespace
     // The theme receiver of the editor panel: writes the colours into the look-and-feel.
     struct Panel : juce::Component, IColourChanged
     {
-        explicit Panel (juce::LookAndFeel& lafToUse) : laf (lafToUse) {}
-        void updateColours (juce::Array<juce::Colour> colours) override { QelColourDialog::setThemeColourIds (laf, colours); }
+        explicit Panel (juce::LookAndFeel& lafToUse)
+            : laf (lafToUse)
+        {
+        }
+        void updateColours (juce::Array<juce::Colour> colours) override
+        {
+            QelColourDialog::setThemeColourIds (laf, colours);
+        }
         void paint (juce::Graphics& g) override { g.fillAll (laf.findColour (QelColourId::background)); }
         juce::LookAndFeel& laf;
     };
@@ -54,7 +60,7 @@ namespace
     int run (const juce::File& folder)
     {
         TempHome home;
-        if (! folder.createDirectory())
+        if (!folder.createDirectory())
         {
             std::cerr << "cannot create " << folder.getFullPathName() << "\n";
             return 1;
@@ -66,8 +72,9 @@ namespace
 
         QelAudioProcessor processor;
         const auto root = home.path().getChildFile ("Presets");
-        for (auto* path : { "Clean Slap.qelvesk", "Dub Space.qelvesk", "Echo 2.qelvesk", "Echo 10.qelvesk",
-                            "Factory/Ambient/Wide Wash.qelvesk", "Factory/Tape/Worn Tape.qelvesk", "Mine/Vocal Throw.qelvesk" })
+        for (auto* path :
+             {"Clean Slap.qelvesk", "Dub Space.qelvesk", "Echo 2.qelvesk", "Echo 10.qelvesk",
+              "Factory/Ambient/Wide Wash.qelvesk", "Factory/Tape/Worn Tape.qelvesk", "Mine/Vocal Throw.qelvesk"})
             writePreset (root.getChildFile (path));
         root.getChildFile ("Empty").createDirectory();
         processor.properties->setProperty ("specialPresetsDirectory", root.getFullPathName());
@@ -86,15 +93,19 @@ namespace
         toolbar.presetBar->timerCallback();
 
         bool ok = true;
-        ok = writePng (render (panel, { 0, 0, 440, 40 }, 1.0f, juce::Colours::black), folder.getChildFile ("toolbar@1x.png")) && ok;
-        ok = writePng (render (panel, { 0, 0, 440, 40 }, 2.0f, juce::Colours::black), folder.getChildFile ("toolbar@2x.png")) && ok;
+        ok = writePng (render (panel, {0, 0, 440, 40}, 1.0f, juce::Colours::black),
+                       folder.getChildFile ("toolbar@1x.png")) &&
+             ok;
+        ok = writePng (render (panel, {0, 0, 440, 40}, 2.0f, juce::Colours::black),
+                       folder.getChildFile ("toolbar@2x.png")) &&
+             ok;
 
         // The open menu: shown as a click on the bar's name shows it, then its window is pictured
         // together with the bar above it.
-        toolbar.presetBar->mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 130.0f, 10.0f }, {},
-                                                        1.0f, 0.0f, 0.0f, 0.0f, 0.0f, toolbar.presetBar.get(),
-                                                        toolbar.presetBar.get(), juce::Time::getCurrentTime(),
-                                                        { 130.0f, 10.0f }, juce::Time::getCurrentTime(), 1, false));
+        toolbar.presetBar->mouseDown (
+            juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {130.0f, 10.0f}, {}, 1.0f, 0.0f, 0.0f,
+                              0.0f, 0.0f, toolbar.presetBar.get(), toolbar.presetBar.get(),
+                              juce::Time::getCurrentTime(), {130.0f, 10.0f}, juce::Time::getCurrentTime(), 1, false));
         // Pictured at once: without a window manager no window has the focus, and a menu closes
         // when its program is not in front.
         juce::Component* menuWindow = nullptr;
@@ -108,7 +119,7 @@ namespace
             juce::Image image (juce::Image::ARGB, 460, menuBounds.getBottom() - panelBounds.getY() + 10, true);
             juce::Graphics g (image);
             g.fillAll (juce::Colours::black);
-            g.drawImageAt (render (panel, { 0, 0, 460, image.getHeight() }, 1.0f, juce::Colours::black), 0, 0);
+            g.drawImageAt (render (panel, {0, 0, 460, image.getHeight()}, 1.0f, juce::Colours::black), 0, 0);
             g.drawImageAt (menuWindow->createComponentSnapshot (menuWindow->getLocalBounds(), false),
                            menuBounds.getX() - panelBounds.getX(), menuBounds.getY() - panelBounds.getY());
             ok = writePng (image, folder.getChildFile ("preset-menu.png")) && ok;
@@ -128,21 +139,24 @@ namespace
         dialog.grayButton->setToggleState (true, juce::sendNotification);
         dialog.grayButton->setToggleState (false, juce::sendNotification);
         pump (100);
-        ok = writePng (render (panel, { 0, 0, 900, 600 }, 1.0f, juce::Colours::black), folder.getChildFile ("colour-dialog.png")) && ok;
+        ok = writePng (render (panel, {0, 0, 900, 600}, 1.0f, juce::Colours::black),
+                       folder.getChildFile ("colour-dialog.png")) &&
+             ok;
 
         const auto existing = home.path().getChildFile ("mine.qelveskcolor");
         existing.replaceWithText ("1;2;3;4;5;");
         dialog.saveColoursTo (existing);
         pump (50);
-        ok = writePng (render (panel, { 0, 0, 900, 600 }, 1.0f, juce::Colours::black),
-                       folder.getChildFile ("colour-dialog-replace.png")) && ok;
+        ok = writePng (render (panel, {0, 0, 900, 600}, 1.0f, juce::Colours::black),
+                       folder.getChildFile ("colour-dialog-replace.png")) &&
+             ok;
 
         panel.removeFromDesktop();
         laf.detachFrom (panel);
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
         return ok ? 0 : 1;
     }
-}
+} // namespace
 
 int main (int argc, char** argv)
 {
