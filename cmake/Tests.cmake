@@ -66,8 +66,9 @@ add_custom_target (gallery
 add_test (NAME Gallery.WritesEveryWidgetAtScales1And2
           COMMAND qel_gallery "${CMAKE_CURRENT_BINARY_DIR}/gallery")
 
-# The preset browser: catalogue, file commands and the browser driven as a user would (needs a
-# display: scripts/test.sh runs ctest under xvfb-run).
+# The preset browser, preset bar, preset menu, toolbar and colour-theme dialog: catalogue, file
+# commands and the components driven as a user would over a temporary HOME (needs a display:
+# scripts/test.sh runs ctest under xvfb-run).
 file (GLOB QEL_PRESET_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/presets/*.cpp")
 add_executable (qel_preset_tests ${QEL_PRESET_TEST_SOURCES})
 qel_link_core (qel_preset_tests)
@@ -84,10 +85,20 @@ add_test (NAME BrowserScreenshots.WritesPicturesOfTheOpenBrowser
           COMMAND qel_browser_screenshots "${CMAKE_BINARY_DIR}/screenshots")
 set_tests_properties (BrowserScreenshots.WritesPicturesOfTheOpenBrowser PROPERTIES TIMEOUT 300)
 
-# The lock-free queue and controller map on real threads, compiled alone (no framework) with
-# ThreadSanitizer.
+# Pictures of the preset bar with the toolbar, the open preset menu and the colour-theme dialog:
+# <build>/screenshots/toolbar@1x.png and the others named in the program.
+add_executable (qel_bar_screenshots tests/presets/screenshots/BarScreenshots.cpp)
+qel_link_core (qel_bar_screenshots)
+target_include_directories (qel_bar_screenshots PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+target_link_libraries (qel_bar_screenshots PRIVATE X11)
+add_test (NAME BarScreenshots.WritesPicturesOfTheToolbarMenuAndColourDialog
+          COMMAND qel_bar_screenshots "${CMAKE_BINARY_DIR}/screenshots")
+set_tests_properties (BarScreenshots.WritesPicturesOfTheToolbarMenuAndColourDialog PROPERTIES TIMEOUT 300)
+
+# The lock-free queue, the controller map and the current program's name on real threads,
+# compiled alone (no framework) with ThreadSanitizer.
 if (QEL_BUILD_SANITIZER_TESTS)
-    add_executable (qel_tsan_tests tests/unit/MidiQueueThreads.cpp)
+    add_executable (qel_tsan_tests tests/unit/MidiQueueThreads.cpp tests/unit/LockedValueThreads.cpp)
     target_include_directories (qel_tsan_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/source")
     target_compile_options (qel_tsan_tests PRIVATE -fsanitize=thread -g -O1)
     target_link_options (qel_tsan_tests PRIVATE -fsanitize=thread)

@@ -1,5 +1,7 @@
 #include "presets/PresetAccessUtility.h"
 
+#include "presets/ReplaceDialog.h"
+
 PresetAccessUtility::PresetAccessUtility (juce::String settingsKeyToUse, IQelLoadPresetBrowser* processorToUse,
                                           juce::Component* parentToUse, QelPropertiesBase* settingsToUse,
                                           juce::String presetRootToUse, juce::String fileExtensionToUse)
@@ -10,6 +12,11 @@ PresetAccessUtility::PresetAccessUtility (juce::String settingsKeyToUse, IQelLoa
       presetRoot (std::move (presetRootToUse)),
       fileExtension (std::move (fileExtensionToUse))
 {
+    askToReplace = [this] (const juce::File& existing, std::function<void (bool)> answer)
+    {
+        if (parent != nullptr)
+            ReplaceDialog::show (replaceDialog, *parent, existing, std::move (answer));
+    };
 }
 
 juce::File PresetAccessUtility::getSuggestedFile()
@@ -26,11 +33,7 @@ juce::File PresetAccessUtility::getSuggestedFile()
 
 juce::File PresetAccessUtility::getTargetFor (const juce::File& chosen) const
 {
-    if (chosen.getFullPathName().isEmpty())
-        return {};
-    if (! chosen.getFileExtension().equalsIgnoreCase ("." + fileExtension))
-        return juce::File (chosen.getFullPathName() + "." + fileExtension);
-    return chosen;
+    return FileDialogs::withExtension (chosen, fileExtension);
 }
 
 void PresetAccessUtility::saveChosenFile (const juce::File& chosen)
@@ -38,14 +41,18 @@ void PresetAccessUtility::saveChosenFile (const juce::File& chosen)
     const auto target = getTargetFor (chosen);
     if (target == juce::File())
         return;
-    processor->savePreset (target.getFullPathName());
-    settings->setProperty (settingsKey, target.getParentDirectory().getFullPathName());
+    FileDialogs::writeAfterAsking (target, askToReplace, [this, target]
+    {
+        processor->savePreset (target.getFullPathName());
+        settings->setProperty (settingsKey, target.getParentDirectory().getFullPathName());
+    });
 }
 
 void PresetAccessUtility::savePreset()
 {
     chooser = std::make_unique<juce::FileChooser> ("Save preset.", getSuggestedFile(), "*." + fileExtension, true, true, parent);
-    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                              | juce::FileBrowserComponent::warnAboutOverwriting,
-                          [this] (const juce::FileChooser& dialog) { saveChosenFile (dialog.getResult()); });
+    // No overwrite warning from the dialog: it would check the name before the extension is
+    // added; saveChosenFile asks about the file really written.
+    FileDialogs::launch (*chooser, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+                         [this] (const juce::FileChooser& dialog) { saveChosenFile (dialog.getResult()); });
 }

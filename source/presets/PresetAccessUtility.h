@@ -2,6 +2,8 @@
 
 #include "engine/documents/QelProperties.h"
 #include "engine/plugin/QelInterfaces.h"
+#include "presets/FileDialogs.h"
+#include "presets/browser/PresetInfoComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -24,7 +26,15 @@ public:
     juce::File getTargetFor (const juce::File& chosen) const;
 
     // Saves to the chosen file and remembers its folder; does nothing for a cancelled dialog.
+    // The extension is added after the dialog has closed, so the dialog's own check never saw
+    // the name that is really written (and some native dialogs never warn): an existing file of
+    // that name is replaced only when askToReplace answers yes.
     void saveChosenFile (const juce::File& chosen);
+
+    // Asked before a save replaces an existing file; by default the question is shown over
+    // `parent` and held in replaceDialog, so it never answers after this object is gone.
+    FileDialogs::ReplaceQuestion askToReplace;
+    std::unique_ptr<QelDialogComponent> replaceDialog;
 
     juce::String settingsKey;
     std::unique_ptr<juce::FileChooser> chooser;

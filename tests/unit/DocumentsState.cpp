@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace
 {
@@ -411,4 +413,34 @@ TEST_F (DocumentsState, MidiMapReadingIgnoresNumbersOutsideTheControllerRange)
 
     const std::map<int, juce::String> expected { { 0, "" }, { 12, "e" }, { 255, "d" } };
     EXPECT_EQ (savedMidiMap(), expected);
+}
+
+TEST_F (DocumentsState, ProgramNameReadWhileAHostThreadRestoresStatesIsAlwaysAWholeName)
+{
+    // Names long enough to live on the heap: a copy taken while the other thread replaces and
+    // frees the text would read freed memory.
+    const juce::String names[] = { juce::String::repeatedString ("Left", 40), juce::String::repeatedString ("Right", 60) };
+    juce::MemoryBlock blocks[2];
+    for (int i = 0; i < 2; ++i)
+        blocks[i] = stateBlockOf ("<QEL-Vesk-X version=\"5\" presetName=\"" + names[i] + "\"/>");
+
+    std::atomic<bool> done { false };
+    std::thread hostThread ([&]
+    {
+        for (int i = 0; i < 3000; ++i)
+            processor.setStateInformation (blocks[i % 2].getData(), (int) blocks[i % 2].getSize());
+        done = true;
+    });
+
+    int wrong = 0;
+    while (! done.load())
+    {
+        const auto seen = processor.getProgramNameInternal();
+        if (seen != names[0] && seen != names[1] && seen != "Default")
+            ++wrong;
+    }
+    hostThread.join();
+
+    EXPECT_EQ (wrong, 0);
+    EXPECT_EQ (processor.getProgramNameInternal(), names[1]);
 }

@@ -321,7 +321,7 @@ std::unique_ptr<juce::XmlElement> QelAudioProcessor::getPresetXml()
     const juce::ScopedLock lock (midiMapLock);
     if (takeLearnedMidiBindingsLocked())
         publishMidiMapLocked();
-    return PresetDocument::createElement (*this, programName, midiMap);
+    return PresetDocument::createElement (*this, programName.get(), midiMap);
 }
 
 void QelAudioProcessor::loadPresetXml (juce::XmlElement* element)
@@ -388,8 +388,8 @@ void QelAudioProcessor::publishMidiMapLocked()
     midiMapMirror.publish();
 }
 
-juce::String QelAudioProcessor::getProgramFullPath() { return programFullPath; }
-juce::String QelAudioProcessor::getProgramNameInternal() { return programName; }
+juce::String QelAudioProcessor::getProgramFullPath() { return programFullPath.get(); }
+juce::String QelAudioProcessor::getProgramNameInternal() { return programName.get(); }
 void QelAudioProcessor::setProgramFullPath (juce::String path) { programFullPath = path; }
 void QelAudioProcessor::setProgramNameInternal (juce::String name) { programName = name; }
 

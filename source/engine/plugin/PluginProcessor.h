@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/delay/DelayEngine.h"
+#include "engine/plugin/LockedValue.h"
 #include "engine/plugin/MidiMapMirror.h"
 #include "engine/plugin/Params.h"
 #include "engine/plugin/QelInterfaces.h"
@@ -101,8 +102,10 @@ public:
     //==============================================================================
     std::unique_ptr<Params> params;
     std::unique_ptr<QelProperties> properties;
-    juce::String programFullPath;
-    juce::String programName;
+    // The current program: written on the message thread and by a host thread restoring a
+    // state, read by the editor's timers; copied whole under a lock (never by the audio thread).
+    LockedValue<juce::String> programFullPath;
+    LockedValue<juce::String> programName;
 
     // Written by the editor's MIDI LEARN button (message thread), read by the audio thread.
     std::atomic<bool> midiLearnActive { false };

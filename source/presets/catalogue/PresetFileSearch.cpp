@@ -33,7 +33,7 @@ namespace
         {
             if (entry.isDirectory())
                 collect (entry, pattern, visited, found);
-            else if (entry.getFileName().matchesWildcard (pattern, false) && entry.existsAsFile())
+            else if (entry.getFileName().matchesWildcard (pattern, true) && entry.existsAsFile())
                 found.add (entry);
         }
     }

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "presets/FileDialogs.h"
+#include "presets/browser/PresetInfoComponent.h"
+
+// The question asked before a save replaces an existing file, in the browser's own dialog.
+namespace ReplaceDialog
+{
+    // The question's text for a file.
+    juce::String questionFor (const juce::File& existing);
+
+    // Shows the question over `parent` ("CANCEL" and "YES"); `answer` runs when a button is
+    // pressed. The dialog lives in `holder`: replacing or destroying the holder drops the question
+    // unanswered, so the owner of the holder outlives every answer.
+    void show (std::unique_ptr<QelDialogComponent>& holder, juce::Component& parent, const juce::File& existing,
+               std::function<void (bool replace)> answer);
+
+    // Button index of "YES".
+    constexpr int yesButton = 1;
+} // namespace ReplaceDialog

@@ -1,0 +1,225 @@
+#include "presets/PresetFolderWalk.h"
+#include "presets/PresetTestSupport.h"
+#include "presets/bar/ChangePresetUtil.h"
+#include "presets/bar/PresetComponent.h"
+#include "support/RenderedComponent.h"
+#include "ui/lookandfeel/QelLookAndFeel.h"
+
+namespace
+{
+    // The preset menu as the bar sees it: counts the menus built and records the results passed on.
+    struct RecordingMenu : IQelPresetPopupMenu
+    {
+        int menusBuilt = 0;
+        juce::Array<int> results;
+
+        juce::PopupMenu getPopupMenu() override
+        {
+            ++menusBuilt;
+            juce::PopupMenu menu;
+            menu.addItem (4, "Show Presets Folder...");
+            return menu;
+        }
+
+        void optionsMenuCallback (int itemId) override { results.add (itemId); }
+    };
+
+    class PresetBar : public PresetFolderFixture
+    {
+    protected:
+        QelLookAndFeel lookAndFeel;
+        RecordingMenu menu;
+        PresetComponent bar{&menu, &lookAndFeel, &processor};
+
+        PresetBar() { bar.setBounds (14, 6, 272, 26); }
+
+        // The tree every stepping test uses, and the order the arrows walk it in: by full path
+        // in natural order ignoring case, across folders, whatever the case of the extension.
+        void addTree()
+        {
+            for (auto* path : {"Echo 10.qelvesk", "Echo 2.qelvesk", "a.qelvesk", "b/C.qelvesk", "b/d/E.QELVESK",
+                               ".hidden.qelvesk", "notes.txt", "qelvesk", "b/d/readme"})
+                addPreset (path);
+            addFolder ("empty");
+        }
+
+        const juce::StringArray walkOrder{".hidden.qelvesk", "a.qelvesk",      "b/C.qelvesk",
+                                          "b/d/E.QELVESK",   "Echo 2.qelvesk", "Echo 10.qelvesk"};
+    };
+} // namespace
+
+TEST_F (PresetBar, NextArrowWalksTheWholeTreeInNaturalOrderAndStopsAtTheLastFile)
+{
+    addTree();
+    ASSERT_EQ (processor.getProgramFullPath(), "");
+
+    juce::StringArray visited;
+    for (int i = 0; i < walkOrder.size() + 2; ++i)
+    {
+        Mouse::click (*bar.nextButton);
+        visited.addIfNotAlreadyThere (currentRelative());
+        EXPECT_EQ (bar.displayedName, processor.getProgramNameInternal()) << "the name shows at once after a step";
+    }
+    EXPECT_EQ (visited, walkOrder);
+
+    juce::StringArray back;
+    for (int i = 0; i < walkOrder.size() + 2; ++i)
+    {
+        Mouse::click (*bar.previousButton);
+        back.addIfNotAlreadyThere (currentRelative());
+    }
+    juce::StringArray expectedBack;
+    for (int i = walkOrder.size() - 2; i >= 0; --i)
+        expectedBack.add (walkOrder[i]);
+    EXPECT_EQ (back, expectedBack);
+}
+
+TEST_F (PresetBar, StepsFromEachStartingPointFollowTheRule)
+{
+    addTree();
+    struct Case
+    {
+        const char* description;
+        juce::String current; // relative to the preset folder, or an absolute path
+        int step;
+        juce::String expected; // relative; "" = nothing loaded
+    } cases[] = {
+        {"no current program: next loads the first file", "", +1, ".hidden.qelvesk"},
+        {"no current program: previous does nothing", "", -1, ""},
+        {"a current program outside the list counts as before the first", "/elsewhere/x.qelvesk", +1,
+         ".hidden.qelvesk"},
+        {"at the last file next does nothing", "Echo 10.qelvesk", +1, ""},
+        {"at the first file previous does nothing", ".hidden.qelvesk", -1, ""},
+        {"a path differing only in letter case counts as the file", "B/c.QELVESK", +1, "b/d/E.QELVESK"},
+        {"across a folder boundary upwards", "b/d/E.QELVESK", +1, "Echo 2.qelvesk"},
+        {"across a folder boundary backwards", "Echo 2.qelvesk", -1, "b/d/E.QELVESK"},
+        {"digit runs compare by value", "Echo 2.qelvesk", +1, "Echo 10.qelvesk"},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto current = c.current.startsWith ("/") || c.current.isEmpty()
+                                 ? c.current
+                                 : root.getChildFile (c.current).getFullPathName();
+        processor.setProgramFullPath (current);
+        ChangePresetUtil::nextPreset (processor, true, c.step);
+        EXPECT_EQ (processor.getProgramFullPath(),
+                   c.expected.isEmpty() ? current : root.getChildFile (c.expected).getFullPathName())
+            << c.description;
+    }
+}
+
+TEST_F (PresetBar, WithoutSubFoldersOnlyTheTopFolderIsStepped)
+{
+    addTree();
+    bar.searchSubFolders = false;
+    juce::StringArray visited;
+    for (int i = 0; i < 6; ++i)
+    {
+        Mouse::click (*bar.nextButton);
+        visited.addIfNotAlreadyThere (currentRelative());
+    }
+    EXPECT_EQ (visited, juce::StringArray ({".hidden.qelvesk", "a.qelvesk", "Echo 2.qelvesk", "Echo 10.qelvesk"}));
+}
+
+TEST_F (PresetBar, LinksBackUpTheTreeAreSteppedThroughOnce)
+{
+    addPreset ("a.qelvesk");
+    addPreset ("sub/b.qelvesk");
+    addLink ("sub/up", root);
+    addLink ("sub/again", root.getChildFile ("sub"));
+
+    const auto files = PresetFolderWalk::listPresetFiles (root, "qelvesk", true);
+    juce::StringArray names;
+    for (const auto& f : files)
+        names.add (f.getFileName());
+    EXPECT_EQ (names, juce::StringArray ({"a.qelvesk", "b.qelvesk"}));
+
+    Mouse::click (*bar.nextButton);
+    Mouse::click (*bar.nextButton);
+    Mouse::click (*bar.nextButton);
+    EXPECT_EQ (currentRelative(), "sub/b.qelvesk");
+}
+
+TEST_F (PresetBar, EmptyPresetFolderMakesTheArrowsDoNothing)
+{
+    addFolder ("empty/deeper");
+    Mouse::click (*bar.nextButton);
+    Mouse::click (*bar.previousButton);
+    EXPECT_EQ (processor.getProgramFullPath(), "");
+}
+
+TEST_F (PresetBar, StepsOnThePressAndTheReleaseDoesNotStepAgain)
+{
+    addTree();
+    Mouse::press (*bar.nextButton);
+    EXPECT_TRUE (bar.nextButton->getToggleState());
+    EXPECT_EQ (currentRelative(), ".hidden.qelvesk");
+    Mouse::release (*bar.nextButton);
+    EXPECT_FALSE (bar.nextButton->getToggleState());
+    EXPECT_EQ (currentRelative(), ".hidden.qelvesk");
+}
+
+TEST_F (PresetBar, NameFollowsLoadsFromElsewhereOnTheNextTick)
+{
+    const auto file = addPreset ("Far Away.qelvesk");
+    EXPECT_EQ (bar.displayedName, "Default");
+    processor.loadPreset (file.getFullPathName());
+    EXPECT_EQ (bar.displayedName, "Default");
+    bar.timerCallback();
+    EXPECT_EQ (bar.displayedName, "Far Away");
+    EXPECT_TRUE (bar.isTimerRunning());
+    EXPECT_EQ (bar.getTimerInterval(), 10);
+}
+
+TEST_F (PresetBar, ArrowsSitAtBothEndsAndTheMenuOpensAtLeastAsWideAsTheBar)
+{
+    EXPECT_EQ (bar.previousButton->getBounds(), juce::Rectangle<int> (0, 0, 26, 26));
+    EXPECT_EQ (bar.nextButton->getBounds(), juce::Rectangle<int> (246, 0, 26, 26));
+
+    const auto options = bar.menuOptions();
+    EXPECT_EQ (options.getTargetComponent(), &bar);
+    EXPECT_EQ (options.getMinimumWidth(), 272);
+
+    // A click on the name shows the menu window at once; dismissing it passes 0 on.
+    auto& desktop = juce::Desktop::getInstance();
+    const auto windowsBefore = desktop.getNumComponents();
+    Mouse::press (bar);
+    EXPECT_EQ (menu.menusBuilt, 1);
+    ASSERT_EQ (desktop.getNumComponents(), windowsBefore + 1);
+    EXPECT_GE (desktop.getComponent (windowsBefore)->getWidth(), 272);
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return !menu.results.isEmpty(); }));
+    EXPECT_EQ (menu.results, juce::Array<int> ({0}));
+}
+
+TEST_F (PresetBar, MenuResultArrivingAfterTheBarIsGoneIsDropped)
+{
+    auto doomed = std::make_unique<PresetComponent> (&menu, &lookAndFeel, &processor);
+    std::unique_ptr<juce::ModalComponentManager::Callback> live (
+        juce::ModalCallbackFunction::forComponent (PresetComponent::optionsMenuStaticCallback, &bar));
+    std::unique_ptr<juce::ModalComponentManager::Callback> late (
+        juce::ModalCallbackFunction::forComponent (PresetComponent::optionsMenuStaticCallback, doomed.get()));
+
+    live->modalStateFinished (101);
+    live->modalStateFinished (0); // dismissed
+    doomed.reset();
+    late->modalStateFinished (102);
+    EXPECT_EQ (menu.results, juce::Array<int> ({101, 0}));
+}
+
+TEST_F (PresetBar, ArrowTrianglesPointOutwardsAndContrastWhilePressed)
+{
+    auto left = QelArrowButtonComponent::triangle (26.0f, 26.0f, true).getBounds();
+    EXPECT_EQ (left, juce::Rectangle<float> (5.0f, 5.0f, 16.0f, 16.0f));
+    EXPECT_FALSE (QelArrowButtonComponent::triangle (26.0f, 26.0f, true).contains (6.0f, 6.0f));
+    EXPECT_TRUE (QelArrowButtonComponent::triangle (26.0f, 26.0f, false).contains (6.0f, 6.0f));
+    EXPECT_TRUE (QelArrowButtonComponent::triangle (26.0f, 26.0f, true).contains (20.0f, 6.0f));
+
+    const auto image = RenderedComponent::render (*bar.nextButton, 26, 26);
+    EXPECT_EQ (image.getPixelAt (7, 13).getARGB(), lookAndFeel.getActualTextColour (*bar.nextButton).getARGB());
+    bar.nextButton->setToggleState (true, juce::dontSendNotification);
+    const auto pressed = RenderedComponent::render (*bar.nextButton, 26, 26);
+    EXPECT_EQ (pressed.getPixelAt (7, 13).getARGB(),
+               lookAndFeel.getActualTextColour (*bar.nextButton).contrasting (0.3f).getARGB());
+}
