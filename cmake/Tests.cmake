@@ -32,11 +32,14 @@ target_include_directories (qel_editor_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR
 target_link_libraries (qel_editor_tests PRIVATE GTest::gtest)
 gtest_discover_tests (qel_editor_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
 
-# Pictures of the whole editor at scales 1 and 2 with two colour themes, written as PNG files
-# into <build>/screenshots by `cmake --build <build> --target editor_screenshots` (also a test).
-add_executable (qel_editor_screenshots tests/editor/tools/EditorScreenshots.cpp)
+# Pictures of the whole editor at scales 1 and 2 with two colour themes and with the preset
+# browser open (that one needs an X display), written as PNG files into <build>/screenshots by
+# `cmake --build <build> --target editor_screenshots` (also a test, run under xvfb-run).
+find_package (X11 REQUIRED)
+add_executable (qel_editor_screenshots tests/editor/tools/EditorScreenshots.cpp tests/support/X11ParentWindow.cpp)
 qel_link_core (qel_editor_screenshots)
 target_include_directories (qel_editor_screenshots PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+target_link_libraries (qel_editor_screenshots PRIVATE X11::X11)
 add_custom_target (editor_screenshots
                    COMMAND qel_editor_screenshots "${CMAKE_CURRENT_BINARY_DIR}/screenshots"
                    DEPENDS qel_editor_screenshots
@@ -47,7 +50,6 @@ add_test (NAME EditorScreenshots.WritesTheWholeEditorAtScales1And2InTwoThemes
 
 # What an open editor costs while the transport runs (not a test: it measures time). Run under
 # xvfb-run: `qel_editor_idle_cpu 1 10`, `qel_editor_idle_cpu 2 10`, `qel_editor_idle_cpu 1 10 --no-editor`.
-find_package (X11 REQUIRED)
 add_executable (qel_editor_idle_cpu tests/editor/tools/EditorIdleCpu.cpp tests/support/X11ParentWindow.cpp)
 qel_link_core (qel_editor_idle_cpu)
 target_include_directories (qel_editor_idle_cpu PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")

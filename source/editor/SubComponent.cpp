@@ -10,9 +10,6 @@
 //==============================================================================
 namespace
 {
-    // The toolbar's buttons end here until the toolbar is built into the panel.
-    constexpr int toolbarButtonsRightWithoutToolbar = 415;
-
     std::unique_ptr<QelComboBoxComponent> makeComboBox (std::initializer_list<const char*> items)
     {
         auto box = std::make_unique<QelComboBoxComponent>();
@@ -133,11 +130,12 @@ SubComponent::SubComponent (QelAudioProcessor& processorToUse, IQelLookAndFeel& 
     modeComboBox = makeComboBox ({ "X", "VESK 1", "VESK 2", "VESK 24", "VESK 1 RAW" });
     addControl (*modeComboBox);
 
-    // The preset menu with its colour dialog and the toolbar with the preset bar and browser
-    // are built here, in this order. The colour dialog applies the stored theme through
-    // updateColours; until it is part of the panel, the panel shows the default theme.
-    updateColours (defaultTheme());
+    // The colour dialog applies the stored theme through updateColours while it is built.
+    presetPopupMenu = std::make_unique<QelPresetPopupMenu> (&processor, this);
+    presetPopupMenu->colourDialog = std::make_unique<QelColourDialog> (processor.properties.get(), this, this);
 
+    toolbar = std::make_unique<ToolbarComponent> (&processor, processor.properties.get(), &qelLookAndFeel,
+                                                  presetPopupMenu.get());
     setSize (1190, 260); // lays out the toolbar and its buttons
 
     midiLearnButton = std::make_unique<QelSimpleTextButtonComponent> (qelLookAndFeel, "MIDI LEARN", false);
@@ -145,12 +143,16 @@ SubComponent::SubComponent (QelAudioProcessor& processorToUse, IQelLookAndFeel& 
     midiLearnButton->setToggleState (processor.midiLearnActive.load(), juce::dontSendNotification);
     midiLearnButton->addListener (this);
     addControl (*midiLearnButton);
-    midiLearnButton->setBounds (toolbarButtonsRight() + 12, 6, 80, 26);
+    midiLearnButton->setBounds (toolbar->redoButton->getRight() + 12, 6, 80, 26);
     midiClearButton = std::make_unique<QelSimpleTextButtonComponent> (qelLookAndFeel, "CLEAR", true);
     midiClearButton->setToggleState (false, juce::dontSendNotification);
     midiClearButton->addListener (this);
     addControl (*midiClearButton);
     midiClearButton->setBounds (midiLearnButton->getRight() + 6, 6, 80, 26);
+
+    // Topmost: it covers the whole panel, and clicks outside its own children reach the
+    // controls below.
+    addAndMakeVisible (*toolbar);
 
     panicButton->addListener (this);
     for (const auto& id : { params.timeSync, params.lfosync, params.timeLink, params.feedbackLink, params.timeL,
@@ -228,19 +230,16 @@ std::vector<PolledAttachment*> SubComponent::allAttachments() const
     return all;
 }
 
-int SubComponent::toolbarButtonsRight() const { return toolbarButtonsRightWithoutToolbar; }
 
-juce::Array<juce::Colour> SubComponent::defaultTheme()
-{
-    return { juce::Colour (0xff887766), juce::Colour (0xff232323), juce::Colour (0xff232323),
-             juce::Colour (0xff667777), juce::Colour (0xff232323) };
-}
 
 //==============================================================================
 void SubComponent::resized()
 {
     const auto W = getWidth(), H = getHeight();
-    juce::ignoreUnused (H); // the colour dialog and the toolbar take the whole panel
+
+    if (auto* dialog = getColourDialog())
+        dialog->setBounds ((W - 500) / 2, (H - 400) / 2, 500, 400);
+    toolbar->setBounds (0, 0, W, H);
 
     modeComboBox->setBounds (24, 234, 100, 32);
     routing->setBounds (14, 280, 120, 166);

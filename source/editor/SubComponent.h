@@ -2,6 +2,8 @@
 
 #include "editor/PolledAttachments.h"
 #include "editor/QelRouting.h"
+#include "presets/bar/ToolbarComponent.h"
+#include "presets/menu/QelPresetPopupMenu.h"
 #include "ui/QelUiInterfaces.h"
 #include "ui/meters/QelDigitalLabel.h"
 #include "ui/meters/QelLfoValueDisplayComponent.h"
@@ -67,11 +69,8 @@ public:
     static const char* const productTitle;
     static juce::Font titleFont (int boxWidth);
 
-    // Background, Text, Title, LCD Background and LCD Text of the default colour theme.
-    static juce::Array<juce::Colour> defaultTheme();
-
-    // Where the toolbar's buttons end; MIDI LEARN starts 12 pixels to the right of it.
-    int toolbarButtonsRight() const;
+    // The colour dialog of the preset menu (never null once the panel is built).
+    QelColourDialog* getColourDialog() const { return presetPopupMenu->colourDialog.get(); }
 
     //==============================================================================
     juce::Component* parentComponent = nullptr;
@@ -84,9 +83,10 @@ public:
     juce::Image overlayTexture;
     QelAudioProcessor& processor;
 
-    // The preset bar, toolbar, preset menu and colour dialog belong here; see toolbarButtonsRight.
+    std::unique_ptr<ToolbarComponent> toolbar;
     std::unique_ptr<QelMeterComponent> gainReductionMeter;
     std::unique_ptr<QelLfoValueDisplayComponent> lfoValueDisplay;
+    std::unique_ptr<QelPresetPopupMenu> presetPopupMenu;
     std::unique_ptr<QelSimpleTextButtonComponent> midiLearnButton, midiClearButton;
 
     std::unique_ptr<QelKnob> timeLKnob, lfoRateKnob, delayDepthKnob, lfoWidthKnob, timeRKnob, cutoffKnob, lowCutKnob,

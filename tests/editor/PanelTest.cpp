@@ -70,6 +70,7 @@ TEST_F (Panel, EveryControlSitsAtItsPlaceInTheDesignFrame)
         { "version", p.versionLabel.get(), { 762, 527, 128, 40 } },
         { "midiLearn", p.midiLearnButton.get(), { 427, 6, 80, 26 } },
         { "midiClear", p.midiClearButton.get(), { 513, 6, 80, 26 } },
+        { "toolbar", p.toolbar.get(), { 0, 0, 912, 560 } },
     };
 
     EXPECT_EQ (p.getBounds(), juce::Rectangle<int> (0, 0, 912, 560));
@@ -81,6 +82,10 @@ TEST_F (Panel, EveryControlSitsAtItsPlaceInTheDesignFrame)
         EXPECT_EQ (row.control->getParentComponent(), &p);
         EXPECT_TRUE (row.control->isVisible());
     }
+
+    EXPECT_EQ (p.getColourDialog()->getBounds(), juce::Rectangle<int> (206, 80, 500, 400));
+    EXPECT_EQ (p.getChildComponent (p.getNumChildComponents() - 1), p.toolbar.get()) << "the toolbar is the topmost child";
+    EXPECT_EQ (p.toolbar->redoButton->getRight() + 12, p.midiLearnButton->getX());
 
     // Later children lie above earlier ones where they overlap.
     EXPECT_GT (p.getIndexOfChildComponent (p.bypassButton.get()), p.getIndexOfChildComponent (p.panicButton.get()));
@@ -525,6 +530,33 @@ TEST_F (Panel, ColourThemeGoesToTheLookAndFeelAndMissingColoursAreTransparent)
     EXPECT_EQ (laf.findColour (QelColourId::title), juce::Colour (0xff778899));
     EXPECT_EQ (laf.findColour (QelColourId::lcdBackground), juce::Colour (0x00000000));
     EXPECT_EQ (laf.findColour (QelColourId::lcdText), juce::Colour (0x00000000));
+}
+
+// The colour dialog applies the stored theme while the panel is built, before the panel has a
+// look-and-feel of its own: the colours must land on the editor's look-and-feel.
+TEST_F (Panel, OpensWithTheStoredColourTheme)
+{
+    const struct
+    {
+        const char* stored;
+        juce::Array<juce::Colour> expected;
+    } rows[] = {
+        { nullptr, { juce::Colour (0xff887766), juce::Colour (0xff232323), juce::Colour (0xff232323), juce::Colour (0xff667777), juce::Colour (0xff232323) } },
+        { "ff222222;ffcccccc;ffcccccc;ff667777;ff232323;", { juce::Colour (0xff222222), juce::Colour (0xffcccccc), juce::Colour (0xffcccccc), juce::Colour (0xff667777), juce::Colour (0xff232323) } },
+        { "not a theme", { juce::Colour (0xff887766), juce::Colour (0xff232323), juce::Colour (0xff232323), juce::Colour (0xff667777), juce::Colour (0xff232323) } },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.stored == nullptr ? "none" : row.stored);
+        if (row.stored != nullptr)
+            processor->properties->setProperty ("Colors", row.stored);
+        auto& p = openEditor();
+        auto& laf = *editor->lookAndFeel;
+        EXPECT_EQ (&p.getLookAndFeel(), &laf);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ (laf.findColour (QelColourId::background + i), row.expected[i]) << i;
+    }
 }
 
 TEST_F (Panel, ProductTitleFitsWholeInItsBox)
