@@ -8,7 +8,7 @@ include (GoogleTest)
 
 # Unit and engine-level tests: every tests/unit/*.cpp, linked against the core library.
 file (GLOB QEL_UNIT_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/*.cpp")
-add_executable (qel_unit_tests ${QEL_UNIT_TEST_SOURCES} tests/support/TestMain.cpp)
+add_executable (qel_unit_tests ${QEL_UNIT_TEST_SOURCES} tests/support/TestMain.cpp tests/support/AllocationCounter.cpp)
 qel_link_core (qel_unit_tests)
 target_include_directories (qel_unit_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
 target_link_libraries (qel_unit_tests PRIVATE GTest::gtest)

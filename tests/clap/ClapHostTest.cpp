@@ -97,13 +97,12 @@ namespace
     // text and a zero byte. `storedLength` overrides the length written in the header.
     std::vector<unsigned char> makeStateBlock (const std::string& text, int64_t storedLength = -1)
     {
-        std::vector<unsigned char> block (8);
+        std::vector<unsigned char> block (8 + text.size() + 1, 0);
         const uint32_t magic = 0x21324356;
         const auto length = static_cast<uint32_t> (storedLength >= 0 ? storedLength : static_cast<int64_t> (text.size()));
         std::memcpy (block.data(), &magic, 4);
         std::memcpy (block.data() + 4, &length, 4);
-        block.insert (block.end(), text.begin(), text.end());
-        block.push_back (0);
+        std::copy (text.begin(), text.end(), block.begin() + 8);
         return block;
     }
 

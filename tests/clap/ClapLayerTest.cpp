@@ -4,6 +4,7 @@
 #include "ClapPluginInstance.h"
 #include "ClapTestHost.h"
 #include "engine/plugin/PluginProcessor.h"
+#include "support/AllocationCounter.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -11,28 +12,7 @@
 #include <atomic>
 #include <functional>
 #include <thread>
-#include <cstdlib>
-#include <new>
 
-// Every allocation in this test binary is counted while `countAllocations` is set, so that a
-// test can prove that a stretch of audio-thread work allocates nothing.
-namespace
-{
-    std::atomic<bool> countAllocations { false };
-    std::atomic<int> allocationCount { 0 };
-}
-
-void* operator new (std::size_t size)
-{
-    if (countAllocations.load (std::memory_order_relaxed))
-        allocationCount.fetch_add (1, std::memory_order_relaxed);
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 
 namespace
 {
@@ -179,11 +159,9 @@ TEST_F (ClapLayer, AChangeWithoutGestureIsWrappedInOneAndAGestureSpanningBlocksS
     plugin->deactivate (plugin);
 }
 
-TEST_F (ClapLayer, ProcessingWithParameterMidiAndTransportEventsAllocatesNothing)
+TEST_F (ClapLayer, ProcessingWithEventsAllocatesNothingIncludingTheFirstBlockAfterARateChange)
 {
     constexpr uint32_t frames = 128;
-    ASSERT_TRUE (plugin->activate (plugin, 48000.0, 1, frames));
-    ASSERT_TRUE (plugin->start_processing (plugin));
 
     std::vector<float> left (frames, 0.1f), right (frames, -0.1f), sideL (frames, 0.0f), sideR (frames, 0.0f);
     std::vector<float> outL (frames), outR (frames);
@@ -219,24 +197,39 @@ TEST_F (ClapLayer, ProcessingWithParameterMidiAndTransportEventsAllocatesNothing
     p.in_events = &in.list;
     p.out_events = &out.list;
 
-    // One block first: whatever the framework sets up lazily on its first call is not counted.
-    p.audio_outputs = inPlace;
-    ASSERT_EQ (plugin->process (plugin, &p), CLAP_PROCESS_CONTINUE);
-
-    allocationCount = 0;
-    countAllocations = true;
-    for (int block = 0; block < 20; ++block)
+    // The host activates at one rate, then at others; after the first activation (whatever the
+    // framework sets up lazily on its first call is not counted) every block is counted, the
+    // first one at a new rate included: the new rate is prepared in activate, not in process.
+    bool first = true;
+    for (const double rate : { 48000.0, 96000.0, 44100.0, 88200.0 })
     {
-        p.audio_outputs = block % 2 == 0 ? inPlace : outOfPlace;
-        p.transport = block % 3 == 0 ? nullptr : &transport;
-        plugin->process (plugin, &p);
+        SCOPED_TRACE (rate);
+        ASSERT_TRUE (plugin->activate (plugin, rate, 1, frames));
+        ASSERT_TRUE (plugin->start_processing (plugin));
+
+        if (first)
+        {
+            p.audio_outputs = inPlace;
+            ASSERT_EQ (plugin->process (plugin, &p), CLAP_PROCESS_CONTINUE);
+            first = false;
+        }
+
+        std::size_t allocations = 0;
+        {
+            ScopedAllocationCounter counter;
+            for (int block = 0; block < 20; ++block)
+            {
+                p.audio_outputs = block % 2 == 0 ? inPlace : outOfPlace;
+                p.transport = block % 3 == 0 ? nullptr : &transport;
+                plugin->process (plugin, &p);
+            }
+            allocations = counter.count();
+        }
+        EXPECT_EQ (allocations, 0u);
+
+        plugin->stop_processing (plugin);
+        plugin->deactivate (plugin);
     }
-    countAllocations = false;
-
-    EXPECT_EQ (allocationCount.load(), 0);
-
-    plugin->stop_processing (plugin);
-    plugin->deactivate (plugin);
 }
 
 TEST_F (ClapLayer, ALoadedStateSupersedesEditsTheHostHasNotBeenToldYet)
