@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -22,22 +24,36 @@ namespace
     // x > -1 ? (x < 1 ? x : 1) : -1, without branches: the echo crosses the bounds at random.
     inline float clampUnit (float x) noexcept { return minSse (maxSse (x, -1.0f), 1.0f); }
 
-    // Reads the line d = max (1, t (length - 1)) samples back through a first-order all-pass:
-    // an exact delay of whole samples, interpolated in between.
-    inline float readAllpass (const float* buffer, int length, int write, float t, int& read, float& state) noexcept
+    inline std::uint32_t bitsOf (float x) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        return bits;
+    }
+}
+
+// Reads the line d = max (1, t (length - 1)) samples back through a first-order all-pass:
+// an exact delay of whole samples, interpolated in between. The whole samples and the all-pass
+// coefficient depend on t alone (the length is fixed), so they are kept while t stays the same.
+inline float DelayFx::AllpassTap::read (const float* buffer, int length, int write, float t, int& readPosition) noexcept
+{
+    if (! valid || bitsOf (t) != timeBits)
     {
         const auto d = std::max (1.0f, t * static_cast<float> (length - 1));
-        const auto whole = static_cast<int> (d); // d >= 1, so truncation is floor
+        whole = static_cast<int> (d); // d >= 1, so truncation is floor
         const auto frac = d - static_cast<float> (whole);
-        read = write - whole;
-        if (read < 0)
-            read += length;
-        const auto previous = read == 0 ? length - 1 : read - 1;
-        const auto eta = (1.0f - frac) / (1.0f + frac);
-        const auto y = buffer[previous] + eta * buffer[read] - eta * state;
-        state = y;
-        return y;
+        eta = (1.0f - frac) / (1.0f + frac);
+        timeBits = bitsOf (t);
+        valid = true;
     }
+
+    readPosition = write - whole;
+    if (readPosition < 0)
+        readPosition += length;
+    const auto previous = readPosition == 0 ? length - 1 : readPosition - 1;
+    const auto y = buffer[previous] + eta * buffer[readPosition] - eta * state;
+    state = y;
+    return y;
 }
 
 DelayFx::DelayFx (float sampleRate)
@@ -72,7 +88,7 @@ void DelayFx::clearBufferAndInitValues()
     std::fill (bufferL.get(), bufferL.get() + bufferLength + 2, 0.0f);
     std::fill (bufferR.get(), bufferR.get() + bufferLength + 2, 0.0f);
     readL = writeL = readR = writeR = 0;
-    allpassL = allpassR = 0.0f;
+    allpassL.state = allpassR.state = 0.0f;
 
     ladderL->clear();
     ladderR->clear();
@@ -192,8 +208,8 @@ void DelayFx::process (float& ioL, float& ioR, const DelaySampleSettings& s, int
     auto inL = ioL;
     auto inR = ioR;
 
-    auto xL = readAllpass (bufferL.get(), bufferLength, writeL, s.timeL, readL, allpassL);
-    auto xR = readAllpass (bufferR.get(), bufferLength, writeR, s.timeR, readR, allpassR);
+    auto xL = allpassL.read (bufferL.get(), bufferLength, writeL, s.timeL, readL);
+    auto xR = allpassR.read (bufferR.get(), bufferLength, writeR, s.timeR, readR);
 
     // The all-pass states keep the values before quantising.
     if (s.loFiBits < 1.0f)

@@ -6,6 +6,7 @@
 #include "engine/delay/QelVesk3.h"
 #include "engine/dsp/Tube.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -57,7 +58,20 @@ private:
     StereoFilter2 filter;
     std::unique_ptr<QelBitReduction> bitReduction;
     StereoTube tube;
-    float allpassL = 0.0f, allpassR = 0.0f;
+
+    // One channel's interpolating read: the all-pass state and what the read derives from its
+    // time setting t, for the t (as bits) it was derived from.
+    struct AllpassTap
+    {
+        float read (const float* buffer, int length, int write, float t, int& readPosition) noexcept;
+
+        float state = 0.0f;
+        bool valid = false;
+        std::uint32_t timeBits = 0;
+        int whole = 1;
+        float eta = 1.0f;
+    };
+    AllpassTap allpassL, allpassR;
 
     JUCE_DECLARE_NON_COPYABLE (DelayFx)
 };

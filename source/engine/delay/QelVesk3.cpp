@@ -26,6 +26,7 @@ void QelVesk3::setSampleRate (float newSampleRate)
         filter->setSampleRate (newSampleRate);
         filter->update (filter->cutoff, filter->Q, filter->type);
     }
+    setupL.valid = setupR.valid = false;
 }
 
 void QelVesk3::clear()
@@ -50,6 +51,18 @@ void QelVesk3::setFilter (StateVariableFilter& filter, float cut, float q)
     filter.setCutoff (frequency);
     filter.setQ (q);
     filter.update (frequency, q, FLT_TYPE::lowPass);
+}
+
+void QelVesk3::setFilterIfChanged (StateVariableFilter& filter, FilterSetup& setup, float cut, float q)
+{
+    std::uint32_t cutBits, qBits;
+    std::memcpy (&cutBits, &cut, sizeof (cutBits));
+    std::memcpy (&qBits, &q, sizeof (qBits));
+    if (setup.valid && setup.cutBits == cutBits && setup.qBits == qBits)
+        return;
+
+    setFilter (filter, cut, q);
+    setup = { true, cutBits, qBits };
 }
 
 void QelVesk3::process (float xL, float xR, const DelaySampleSettings& s, float& fL, float& fR, float& wetL,
@@ -89,8 +102,8 @@ void QelVesk3::process (float xL, float xR, const DelaySampleSettings& s, float&
     const auto yR = down.downMiddleR.processSample (pairR);
 
     const auto q = s.resonance * 0.5f + 0.5f;
-    setFilter (*lowPassL, s.cutL, q);
-    setFilter (*lowPassR, s.cutR, q);
+    setFilterIfChanged (*lowPassL, setupL, s.cutL, q);
+    setFilterIfChanged (*lowPassR, setupR, s.cutR, q);
 
     if (s.optionFx)
     {

@@ -10,6 +10,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 // The echo treatment of delay model 3: the read values are saturated at four times the sample
@@ -32,6 +34,16 @@ public:
 
 private:
     void setFilter (StateVariableFilter& filter, float cut, float q);
+
+    // The cut and q (as bits) each low-pass was last set up with: the setup is a function of
+    // them and the sample rate alone, so it is skipped while they stay the same.
+    struct FilterSetup
+    {
+        bool valid = false;
+        std::uint32_t cutBits = 0, qBits = 0;
+    };
+    void setFilterIfChanged (StateVariableFilter& filter, FilterSetup& setup, float cut, float q);
+    FilterSetup setupL, setupR;
 
     std::unique_ptr<HiirOversampler<>> upsampler;
     std::unique_ptr<HiirOversampler<4>> downsampler;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <immintrin.h>
+#include <limits>
 
 // Nonlinear four-stage ladder low-pass with resonance, one object per channel.
 // Cutoff and resonance are fractions 0..1. Audio thread only.
@@ -126,10 +127,15 @@ public:
         const auto zero = _mm_setzero_ps();
         smoothedCutoff = y1 = y2 = y3 = y4 = t1 = t2 = t3 = t4 = previousY4 = previousOutput = zero;
         cutoffInputScale = _mm_set1_ps (1.0f);
+        cutoffSettled = false;
     }
 
     // Filter2::cutoffInputScale for both channels.
-    void setCutoffInputScale (float scale) noexcept { cutoffInputScale = _mm_set1_ps (scale); }
+    void setCutoffInputScale (float scale) noexcept
+    {
+        cutoffInputScale = _mm_set1_ps (scale);
+        cutoffSettled = false;
+    }
 
 private:
     using Pair = __m128;
@@ -146,6 +152,18 @@ private:
     Pair previousY4 = _mm_setzero_ps();
     Pair previousOutput = _mm_setzero_ps();
     QelRandom jitterL, jitterR;
+
+    // The smoothed cutoff is a function of its last value and the cutoff input; once a step
+    // leaves it unchanged for an unchanged input, every further step does too, and so do the
+    // tuning values derived from it. Kept here: the input they are settled for, and the values.
+    bool cutoffSettled = false;
+    Pair settledInput = _mm_setzero_ps();
+    Pair rc = _mm_setzero_ps(), tune = _mm_setzero_ps();
+
+    static bool sameBits (Pair a, Pair b) noexcept
+    {
+        return _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castps_si128 (a), _mm_castps_si128 (b)))) == 0xf;
+    }
 };
 
 inline void StereoFilter2::process (float& ioL, float& ioR, float cutoffL, float cutoffR, float resonance) noexcept
@@ -168,22 +186,45 @@ inline void StereoFilter2::process (float& ioL, float& ioR, float cutoffL, float
 
     const float res = resonance;
 
-    smoothedCutoff = (smoothedCutoff * 29.0f + pair (cutoffL, cutoffR) * cutoffInputScale) / 30.0f;
+    const Pair input = pair (cutoffL, cutoffR);
+    if (! (cutoffSettled && sameBits (input, settledInput)))
+    {
+        const Pair previous = smoothedCutoff;
+        smoothedCutoff = (smoothedCutoff * 29.0f + input * cutoffInputScale) / 30.0f;
+        const Pair cs = smoothedCutoff;
+
+        const Pair fc = cs * cs * 0.63f;
+        const Pair acr = 1.873f * (fc * fc * fc) + 0.4955f * (fc * fc) - 0.649f * fc + 0.9988f;
+        rc = -3.9364f * (fc * fc) + 1.8409f * fc + 0.9968f;
+
+        const Pair x = -pi * acr * fc;
+        const Pair e = 1.0f + x + x * x * 0.5f + x * x * x * 0.16666667f + x * x * x * x * 0.041666668f
+                       + x * x * x * x * x * 0.008333334f;
+        tune = (1.0f - e) * tuningScale;
+
+        cutoffSettled = sameBits (smoothedCutoff, previous);
+        settledInput = input;
+    }
     const Pair cs = smoothedCutoff;
-
-    const Pair fc = cs * cs * 0.63f;
-    const Pair acr = 1.873f * (fc * fc * fc) + 0.4955f * (fc * fc) - 0.649f * fc + 0.9988f;
-    const Pair rc = -3.9364f * (fc * fc) + 1.8409f * fc + 0.9968f;
-
-    const Pair x = -pi * acr * fc;
-    const Pair e = 1.0f + x + x * x * 0.5f + x * x * x * 0.16666667f + x * x * x * x * 0.041666668f
-                   + x * x * x * x * x * 0.008333334f;
-    const Pair tune = (1.0f - e) * tuningScale;
 
     const Pair j = 1.0f + pair (jitterL.nextUnipolar(), jitterR.nextUnipolar()) * 0.2f * cs;
 
     const float h = stageInputScale;
-    Pair u = (pair (ioL, ioR) - 4.1f * res * j * previousOutput * rc) * h;
+    const Pair io = pair (ioL, ioR);
+    Pair u;
+    // Without resonance the feedback term is a zero while j and rc are finite (the output always
+    // is), and subtracting a zero leaves any sample but a zero as it is. Skipping it then frees
+    // the input stage from waiting for the previous output.
+    const auto finite = [&absolute] (Pair v) noexcept
+    {
+        return _mm_cmple_ps (absolute (v), _mm_set1_ps (std::numeric_limits<float>::max()));
+    };
+    const auto termIsZero = _mm_movemask_ps (_mm_and_ps (finite (j), finite (rc))) == 0xf;
+    const auto noZeroInput = _mm_movemask_ps (_mm_cmpneq_ps (io, _mm_setzero_ps())) == 0xf;
+    if (res == 0.0f && noZeroInput && termIsZero)
+        u = io * h;
+    else
+        u = (io - 4.1f * res * j * previousOutput * rc) * h;
     u = limit (u, Filter2::maxStageInput);
 
     y1 = y1 + tune * (tanhPair (u) - t1);
