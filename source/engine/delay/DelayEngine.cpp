@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -122,6 +123,13 @@ namespace
     {
         constexpr auto largest = std::numeric_limits<float>::max();
         return x < -largest ? -largest : (x > largest ? largest : (x == x ? x : 0.0f));
+    }
+
+    inline std::uint32_t bitsOf (float x) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        return bits;
     }
 
     inline void followPeak (RelaxedAtomic<float>& level, float magnitude, float decay) noexcept
@@ -442,8 +450,13 @@ void DelayEngine::process (float* ioL, float* ioR, const float* scL, const float
     auto tR = delayTimeR.load();
     if (timeSyncOn)
     {
-        tL /= tempo;
-        tR /= tempo;
+        // The divisions only for a new time or tempo.
+        const auto bitsL = bitsOf (tL), bitsR = bitsOf (tR), bitsTempo = bitsOf (tempo);
+        auto& cache = syncedTimes;
+        if (! (cache.valid && cache.timeBitsL == bitsL && cache.timeBitsR == bitsR && cache.tempoBits == bitsTempo))
+            cache = { true, bitsL, bitsR, bitsTempo, tL / tempo, tR / tempo };
+        tL = cache.left;
+        tR = cache.right;
     }
     const auto depth = timeModDepth.load();
     // Never below the modulation depth, so that the modulated time stays at or above 0.

@@ -9,6 +9,7 @@
 #include "engine/plugin/SharedText.h"
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 // The stereo delay signal chain: LFO pair, smoothing of the settings, time and cutoff modulation,
@@ -117,6 +118,16 @@ public:
     float meterDecay = 1.0f;                     // audio thread
 
     int previousMode = 0;                        // audio thread
+
+    // Synced delay times divided by the tempo, for the times and tempo (as bits) they were
+    // divided from. Audio thread.
+    struct SyncedTimes
+    {
+        bool valid = false;
+        std::uint32_t timeBitsL = 0, timeBitsR = 0, tempoBits = 0;
+        float left = 0.0f, right = 0.0f;
+    };
+    SyncedTimes syncedTimes;
 
     // Host tempo: written by the processor at the start of every block (audio thread) and read by
     // setLfoRateHz on whichever thread changes "timeRate" or "lfosync".

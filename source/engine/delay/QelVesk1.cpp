@@ -60,6 +60,10 @@ namespace
     inline float driveAndClip (float q, float fb, float k) noexcept
     {
         const auto a = q * fb * k;
+        // A zero passes the clip as the same zero while 1 / k is finite; without feedback that is
+        // every sample.
+        if (a == 0.0f && k >= 1.0f)
+            return a;
         const auto magnitude = std::abs (a);
         const auto clipped = a * ((magnitude + 0.8f) + 1.0f) / ((a * a - 0.19999999f * magnitude) + 1.0f);
         return clipped * (1.0f / k);

@@ -227,6 +227,24 @@ inline void StereoFilter2::process (float& ioL, float& ioR, float cutoffL, float
         u = (io - 4.1f * res * j * previousOutput * rc) * h;
     u = limit (u, Filter2::maxStageInput);
 
+    // A zero entering a ladder at rest (every state exactly +0) with a finite tuning leaves every
+    // state at +0 and gives an output of +0: each stage adds tune times a zero to its +0. Model
+    // 4's loop filter sees nothing else while its feedback is off.
+    const auto zeroBits = [] (Pair v) noexcept { return _mm_castps_si128 (v); };
+    const __m128i states = _mm_or_si128 (
+        _mm_or_si128 (_mm_or_si128 (zeroBits (y1), zeroBits (y2)), _mm_or_si128 (zeroBits (y3), zeroBits (y4))),
+        _mm_or_si128 (_mm_or_si128 (_mm_or_si128 (zeroBits (t1), zeroBits (t2)), _mm_or_si128 (zeroBits (t3), zeroBits (t4))),
+                      _mm_or_si128 (zeroBits (previousY4), zeroBits (previousOutput))));
+    const auto atRest = _mm_movemask_epi8 (_mm_cmpeq_epi32 (states, _mm_setzero_si128())) == 0xffff;
+    if (atRest && _mm_movemask_ps (_mm_cmpeq_ps (u, _mm_setzero_ps())) == 0xf
+        && _mm_movemask_ps (_mm_cmple_ps (absolute (tune), _mm_set1_ps (std::numeric_limits<float>::max()))) == 0xf)
+    {
+        const Pair result = previousOutput * (1.0f + 3.0f * res - 3.5f * (res * res * res));
+        ioL = _mm_cvtss_f32 (result);
+        ioR = _mm_cvtss_f32 (_mm_shuffle_ps (result, result, _MM_SHUFFLE (1, 1, 1, 1)));
+        return;
+    }
+
     y1 = y1 + tune * (tanhPair (u) - t1);
     t1 = tanhPair (h * y1);
     y2 = y2 + tune * (t1 - t2);

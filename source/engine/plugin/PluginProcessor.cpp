@@ -175,13 +175,19 @@ void QelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         return;
 
     auto& ch = *channelPointers;
+    auto& engine = *delayEngine;
     static constexpr float silence = 0.0f;
+    const auto withSidechain = ch.sidechainLeft != nullptr && ch.sidechainRight != nullptr;
+    // Events only ever come from this block's buffer: with none pending now, the per-sample MIDI
+    // step would find nothing for the whole block.
+    const auto withMidi = midiProcessor->hasPendingEvent;
     for (int i = 0; i < numSamples; ++i)
     {
-        processMidiPerSample (i);
-        delayEngine->process (ch.mainLeft + i, ch.mainRight + i,
-                              ch.sidechainLeft != nullptr ? ch.sidechainLeft + i : &silence,
-                              ch.sidechainRight != nullptr ? ch.sidechainRight + i : &silence);
+        if (withMidi)
+            processMidiPerSample (i);
+        engine.process (ch.mainLeft + i, ch.mainRight + i,
+                        withSidechain ? ch.sidechainLeft + i : &silence,
+                        withSidechain ? ch.sidechainRight + i : &silence);
     }
 
     // A mono main input processed in place fills only its own channel; every further output
