@@ -1,5 +1,6 @@
 #include "engine/delay/DelayEngine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -385,13 +386,33 @@ void DelayEngine::clearDelayLines()
 //==============================================================================
 void DelayEngine::process (float* ioL, float* ioR, const float* scL, const float* scR)
 {
-    // A change of model silences models 0 to 3; model 4's lines keep their echoes.
-    const int currentMode = mode;
-    if (currentMode != previousMode)
+    SamplePlan plan;
+    planSample (*ioL, *ioR, *scL, *scR, plan);
+    runSample (ioL, ioR, plan);
+}
+
+void DelayEngine::processBlock (float* left, float* right, const float* sidechainLeft, const float* sidechainRight,
+                                int numSamples)
+{
+    for (int start = 0; start < numSamples; start += planChunk)
     {
-        delayFx->clearBufferAndInitValues();
-        previousMode = currentMode;
+        const auto count = std::min (planChunk, numSamples - start);
+        for (int i = 0; i < count; ++i)
+        {
+            const auto n = start + i;
+            planSample (left[n], right[n], sidechainLeft != nullptr ? sidechainLeft[n] : 0.0f,
+                        sidechainRight != nullptr ? sidechainRight[n] : 0.0f, plans[static_cast<size_t> (i)]);
+        }
+        for (int i = 0; i < count; ++i)
+            runSample (left + start + i, right + start + i, plans[static_cast<size_t> (i)]);
     }
+}
+
+// Everything of a sample that does not depend on the delay models: the LFOs, the smoothers, the
+// settings for the model, the delay input and the ducking gain.
+inline void DelayEngine::planSample (float inL, float inR, float sidechainL, float sidechainR, SamplePlan& plan)
+{
+    plan.mode = mode;
 
     // LFO pair: the right LFO runs half a width ahead of the left one.
     // More than a cycle per sample is no LFO any more; the limit also keeps an absurd host
@@ -464,8 +485,6 @@ void DelayEngine::process (float* ioL, float* ioR, const float* scL, const float
     timeRSmoother.step (std::max (depth, tR * offsetFactorR));
 
     // Bypass mutes only what enters the delay: dry signal, echoes and ducking go on.
-    const auto inL = *ioL;
-    const auto inR = *ioR;
     auto eL = inL;
     auto eR = inR;
     if (bypassOn)
@@ -479,7 +498,7 @@ void DelayEngine::process (float* ioL, float* ioR, const float* scL, const float
     if (! isFinite (eR))
         eR = 0.0f;
 
-    DelaySampleSettings s;
+    auto& s = plan.settings;
     s.timeL = timeLSmoother.value + depth * valueL;
     s.timeR = timeRSmoother.value + depth * valueR;
     s.cutL = cutoffSmoother.value + valueL * filterDepthSmoother.value;
@@ -511,9 +530,35 @@ void DelayEngine::process (float* ioL, float* ioR, const float* scL, const float
     s.loFiBits = bits;
     s.optionFx = optionFxOn;
     s.pingPong = pingPongOn;
+    plan.delayInL = eL;
+    plan.delayInR = eR;
 
-    auto wL = eL;
-    auto wR = eR;
+    // Ducking detects the unprocessed input (or the sidechain).
+    auto gain = 1.0f;
+    if (duckingAmount > 0.000001f)
+        gain = sidechainOn ? compressor->computeDuckingGain (sidechainL, sidechainR) : compressor->computeDuckingGain (inL, inR);
+    plan.gain = gain;
+
+    followPeak (gainReductionLevel, std::abs (1.0f - gain), meterDecay);
+
+    plan.dry = drySmoother.value;
+    plan.wet = wetSmoother.value;
+}
+
+// The delay model for a planned sample, the mix and the output meters.
+inline void DelayEngine::runSample (float* ioL, float* ioR, const SamplePlan& plan)
+{
+    // A change of model silences models 0 to 3; model 4's lines keep their echoes.
+    const int currentMode = plan.mode;
+    if (currentMode != previousMode)
+    {
+        delayFx->clearBufferAndInitValues();
+        previousMode = currentMode;
+    }
+
+    const auto& s = plan.settings;
+    auto wL = plan.delayInL;
+    auto wR = plan.delayInR;
     if (currentMode == 4)
         mode4Delay->process (wL, wR, s);
     else
@@ -531,17 +576,11 @@ void DelayEngine::process (float* ioL, float* ioR, const float* scL, const float
             delayFx->clearBufferAndInitValues();
     }
 
-    // Ducking detects the unprocessed input (or the sidechain); nothing is written yet.
-    auto gain = 1.0f;
-    if (duckingAmount > 0.000001f)
-        gain = sidechainOn ? compressor->computeDuckingGain (*scL, *scR) : compressor->computeDuckingGain (inL, inR);
-
-    followPeak (gainReductionLevel, std::abs (1.0f - gain), meterDecay);
-
     // Each dry sample is read at the moment of writing: with a mono input both pointers name the
     // same sample, and the right result then takes the left result as its dry part.
-    const auto dry = drySmoother.value;
-    const auto wet = wetSmoother.value;
+    const auto gain = plan.gain;
+    const auto dry = plan.dry;
+    const auto wet = plan.wet;
     const auto outL = limitToFinite ((dry * *ioL) * 4.0f + ((wL * wet) * 2.0f) * gain);
     *ioL = outL;
     const auto outR = limitToFinite ((dry * *ioR) * 4.0f + ((wR * wet) * 2.0f) * gain);

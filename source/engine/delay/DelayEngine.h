@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/delay/DelayFx.h"
+#include "engine/delay/DelaySampleSettings.h"
 #include "engine/dsp/QelCompressor.h"
 #include "engine/dsp/QelLfo.h"
 #include "engine/plugin/Params.h"
@@ -8,6 +9,7 @@
 #include "engine/plugin/RelaxedAtomic.h"
 #include "engine/plugin/SharedText.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -75,6 +77,15 @@ public:
     // One stereo sample in place; the sidechain samples are only read.
     void process (float* ioL, float* ioR, const float* scL, const float* scR);
 
+    // numSamples stereo samples in place, exactly as that many process calls one after the
+    // other with the settings as they are now (the caller makes no changes in between). The
+    // sidechain pointers may be nullptr for silence; left and right may be the same buffer.
+    // Settings are worked out for a stretch of samples first and the delay models then run on
+    // them in a tight loop, where the processor can overlap one sample's long division chains
+    // with the next sample's.
+    void processBlock (float* left, float* right, const float* sidechainLeft, const float* sidechainRight,
+                       int numSamples);
+
     // Owned blocks. delayFx is replaced by setSampleRate; the others live as long as the engine.
     std::unique_ptr<DelayFx> delayFx;
     std::unique_ptr<QelLfo> lfoL, lfoR;          // the processor may write lfoL->phase (audio thread)
@@ -139,5 +150,21 @@ public:
     SharedText lastChangedParamId;
 
 private:
+    // One sample as planned before its delay model runs.
+    struct SamplePlan
+    {
+        DelaySampleSettings settings;
+        float delayInL = 0.0f, delayInR = 0.0f;  // what enters the delay
+        float gain = 1.0f;                       // ducking gain of the echoes
+        float dry = 0.0f, wet = 0.0f;
+        int mode = 0;
+    };
+
+    void planSample (float inL, float inR, float sidechainL, float sidechainR, SamplePlan& plan);
+    void runSample (float* ioL, float* ioR, const SamplePlan& plan);
+
+    static constexpr int planChunk = 64;
+    std::array<SamplePlan, static_cast<size_t> (planChunk)> plans {};
+
     JUCE_DECLARE_NON_COPYABLE (DelayEngine)
 };

@@ -179,15 +179,23 @@ void QelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     static constexpr float silence = 0.0f;
     const auto withSidechain = ch.sidechainLeft != nullptr && ch.sidechainRight != nullptr;
     // Events only ever come from this block's buffer: with none pending now, the per-sample MIDI
-    // step would find nothing for the whole block.
+    // step would find nothing for the whole block, and nothing can change the settings between
+    // its samples.
     const auto withMidi = midiProcessor->hasPendingEvent;
-    for (int i = 0; i < numSamples; ++i)
+    if (! withMidi)
     {
-        if (withMidi)
+        engine.processBlock (ch.mainLeft, ch.mainRight, withSidechain ? ch.sidechainLeft : nullptr,
+                             withSidechain ? ch.sidechainRight : nullptr, numSamples);
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
             processMidiPerSample (i);
-        engine.process (ch.mainLeft + i, ch.mainRight + i,
-                        withSidechain ? ch.sidechainLeft + i : &silence,
-                        withSidechain ? ch.sidechainRight + i : &silence);
+            engine.process (ch.mainLeft + i, ch.mainRight + i,
+                            withSidechain ? ch.sidechainLeft + i : &silence,
+                            withSidechain ? ch.sidechainRight + i : &silence);
+        }
     }
 
     // A mono main input processed in place fills only its own channel; every further output
