@@ -387,8 +387,13 @@ void DelayEngine::clearDelayLines()
 void DelayEngine::process (float* ioL, float* ioR, const float* scL, const float* scR)
 {
     SamplePlan plan;
-    planSample (*ioL, *ioR, *scL, *scR, plan);
-    runSample (ioL, ioR, plan);
+    DelaySampleSettings settings;
+    planSample (*ioL, *ioR, *scL, *scR, plan, settings);
+
+    auto wL = plan.delayInL;
+    auto wR = plan.delayInR;
+    runModels (&wL, &wR, &plan, &settings, 1);
+    mixSample (ioL, ioR, wL, wR, plan);
 }
 
 void DelayEngine::processBlock (float* left, float* right, const float* sidechainLeft, const float* sidechainRight,
@@ -400,17 +405,70 @@ void DelayEngine::processBlock (float* left, float* right, const float* sidechai
         for (int i = 0; i < count; ++i)
         {
             const auto n = start + i;
+            const auto k = static_cast<size_t> (i);
             planSample (left[n], right[n], sidechainLeft != nullptr ? sidechainLeft[n] : 0.0f,
-                        sidechainRight != nullptr ? sidechainRight[n] : 0.0f, plans[static_cast<size_t> (i)]);
+                        sidechainRight != nullptr ? sidechainRight[n] : 0.0f, plans[k], planSettings[k]);
+            wetL[k] = plans[k].delayInL;
+            wetR[k] = plans[k].delayInR;
         }
+
+        runModels (wetL.data(), wetR.data(), plans.data(), planSettings.data(), count);
+
         for (int i = 0; i < count; ++i)
-            runSample (left + start + i, right + start + i, plans[static_cast<size_t> (i)]);
+        {
+            const auto k = static_cast<size_t> (i);
+            mixSample (left + start + i, right + start + i, wetL[k], wetR[k], plans[k]);
+        }
     }
+}
+
+void DelayEngine::runModels (float* ioL, float* ioR, const SamplePlan* plan, const DelaySampleSettings* settings,
+                             int numSamples)
+{
+    // Runs of samples planned for the same model. A change of model silences models 0 to 3;
+    // model 4's lines keep their echoes.
+    for (int i = 0; i < numSamples;)
+    {
+        const auto currentMode = plan[i].mode;
+        if (currentMode != previousMode)
+        {
+            delayFx->clearBufferAndInitValues();
+            previousMode = currentMode;
+        }
+
+        auto end = i + 1;
+        while (end < numSamples && plan[end].mode == currentMode)
+            ++end;
+
+        // The models also drop an echo that is not finite and start again from silence.
+        if (currentMode == 4)
+            mode4Delay->processRun (ioL + i, ioR + i, settings + i, end - i);
+        else
+            delayFx->processRun (ioL + i, ioR + i, settings + i, end - i, currentMode);
+        i = end;
+    }
+}
+
+inline void DelayEngine::mixSample (float* ioL, float* ioR, float wL, float wR, const SamplePlan& plan)
+{
+    // Each dry sample is read at the moment of writing: with a mono input both pointers name the
+    // same sample, and the right result then takes the left result as its dry part.
+    const auto gain = plan.gain;
+    const auto dry = plan.dry;
+    const auto wet = plan.wet;
+    const auto outL = limitToFinite ((dry * *ioL) * 4.0f + ((wL * wet) * 2.0f) * gain);
+    *ioL = outL;
+    const auto outR = limitToFinite ((dry * *ioR) * 4.0f + ((wR * wet) * 2.0f) * gain);
+    *ioR = outR;
+
+    followPeak (outputLevelL, std::abs (outL), meterDecay);
+    followPeak (outputLevelR, std::abs (outR), meterDecay);
 }
 
 // Everything of a sample that does not depend on the delay models: the LFOs, the smoothers, the
 // settings for the model, the delay input and the ducking gain.
-inline void DelayEngine::planSample (float inL, float inR, float sidechainL, float sidechainR, SamplePlan& plan)
+inline void DelayEngine::planSample (float inL, float inR, float sidechainL, float sidechainR, SamplePlan& plan,
+                                     DelaySampleSettings& s)
 {
     plan.mode = mode;
 
@@ -498,7 +556,6 @@ inline void DelayEngine::planSample (float inL, float inR, float sidechainL, flo
     if (! isFinite (eR))
         eR = 0.0f;
 
-    auto& s = plan.settings;
     s.timeL = timeLSmoother.value + depth * valueL;
     s.timeR = timeRSmoother.value + depth * valueR;
     s.cutL = cutoffSmoother.value + valueL * filterDepthSmoother.value;
@@ -543,49 +600,4 @@ inline void DelayEngine::planSample (float inL, float inR, float sidechainL, flo
 
     plan.dry = drySmoother.value;
     plan.wet = wetSmoother.value;
-}
-
-// The delay model for a planned sample, the mix and the output meters.
-inline void DelayEngine::runSample (float* ioL, float* ioR, const SamplePlan& plan)
-{
-    // A change of model silences models 0 to 3; model 4's lines keep their echoes.
-    const int currentMode = plan.mode;
-    if (currentMode != previousMode)
-    {
-        delayFx->clearBufferAndInitValues();
-        previousMode = currentMode;
-    }
-
-    const auto& s = plan.settings;
-    auto wL = plan.delayInL;
-    auto wR = plan.delayInR;
-    if (currentMode == 4)
-        mode4Delay->process (wL, wR, s);
-    else
-        delayFx->process (wL, wR, s, currentMode);
-
-    // Input far beyond any audio level can overflow a model's saturator into an infinity or a
-    // NaN that would then circulate in the loop for good. Such an echo is dropped and the
-    // model's lines and filters start again from silence.
-    if (! (isFinite (wL) && isFinite (wR)))
-    {
-        wL = wR = 0.0f;
-        if (currentMode == 4)
-            mode4Delay->clear();
-        else
-            delayFx->clearBufferAndInitValues();
-    }
-
-    // Each dry sample is read at the moment of writing: with a mono input both pointers name the
-    // same sample, and the right result then takes the left result as its dry part.
-    const auto gain = plan.gain;
-    const auto dry = plan.dry;
-    const auto wet = plan.wet;
-    const auto outL = limitToFinite ((dry * *ioL) * 4.0f + ((wL * wet) * 2.0f) * gain);
-    *ioL = outL;
-    const auto outR = limitToFinite ((dry * *ioR) * 4.0f + ((wR * wet) * 2.0f) * gain);
-    *ioR = outR;
-
-    followPeak (outputLevelL, std::abs (outL), meterDecay);
-    followPeak (outputLevelR, std::abs (outR), meterDecay);
 }

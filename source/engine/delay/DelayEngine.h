@@ -150,21 +150,26 @@ public:
     SharedText lastChangedParamId;
 
 private:
-    // One sample as planned before its delay model runs.
+    // One sample as planned before its delay model runs (the model's settings aside).
     struct SamplePlan
     {
-        DelaySampleSettings settings;
         float delayInL = 0.0f, delayInR = 0.0f;  // what enters the delay
         float gain = 1.0f;                       // ducking gain of the echoes
         float dry = 0.0f, wet = 0.0f;
         int mode = 0;
     };
 
-    void planSample (float inL, float inR, float sidechainL, float sidechainR, SamplePlan& plan);
-    void runSample (float* ioL, float* ioR, const SamplePlan& plan);
+    void planSample (float inL, float inR, float sidechainL, float sidechainR, SamplePlan& plan,
+                     DelaySampleSettings& settings);
+    // ioL/ioR: the delay inputs on entry, the wet signals on return.
+    void runModels (float* ioL, float* ioR, const SamplePlan* plan, const DelaySampleSettings* settings, int numSamples);
+    void mixSample (float* ioL, float* ioR, float wetSampleL, float wetSampleR, const SamplePlan& plan);
 
+    // The stretch of samples processBlock plans ahead. Audio thread.
     static constexpr int planChunk = 64;
     std::array<SamplePlan, static_cast<size_t> (planChunk)> plans {};
+    std::array<DelaySampleSettings, static_cast<size_t> (planChunk)> planSettings {};
+    std::array<float, static_cast<size_t> (planChunk)> wetL {}, wetR {};
 
     JUCE_DECLARE_NON_COPYABLE (DelayEngine)
 };

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -23,6 +24,8 @@ namespace
     // Limits to -1..1; a NaN becomes -1, so it cannot reach the Tube's history. The same as
     // x > -1 ? (x < 1 ? x : 1) : -1, without branches: the echo crosses the bounds at random.
     inline float clampUnit (float x) noexcept { return minSse (maxSse (x, -1.0f), 1.0f); }
+
+    inline bool isFiniteSample (float x) noexcept { return std::abs (x) <= std::numeric_limits<float>::max(); }
 
     inline std::uint32_t bitsOf (float x) noexcept
     {
@@ -203,7 +206,8 @@ void DelayFx::processModel2 (StereoRead& x, const DelaySampleSettings& s)
     x.feedbackR = oR * s.feedbackR * 2.0f;
 }
 
-void DelayFx::process (float& ioL, float& ioR, const DelaySampleSettings& s, int mode)
+template <int mode>
+inline void DelayFx::processSample (float& ioL, float& ioR, const DelaySampleSettings& s)
 {
     auto inL = ioL;
     auto inR = ioR;
@@ -216,13 +220,14 @@ void DelayFx::process (float& ioL, float& ioR, const DelaySampleSettings& s, int
         bitReduction->quantise (xL, xR, s.loFiBits, 1.0f);
 
     StereoRead x { xL, xR };
-    switch (mode)
-    {
-        case 1:  processModel1 (x, s); break;
-        case 2:  processModel2 (x, s); break;
-        case 3:  vesk3->process (xL, xR, s, x.feedbackL, x.feedbackR, x.wetL, x.wetR); break;
-        default: processModel0 (x, inL, inR, s); break;
-    }
+    if constexpr (mode == 1)
+        processModel1 (x, s);
+    else if constexpr (mode == 2)
+        processModel2 (x, s);
+    else if constexpr (mode == 3)
+        vesk3->process (xL, xR, s, x.feedbackL, x.feedbackR, x.wetL, x.wetR);
+    else
+        processModel0 (x, inL, inR, s);
 
     const auto sL = x.feedbackL + inL;
     const auto sR = x.feedbackR + inR;
@@ -232,4 +237,44 @@ void DelayFx::process (float& ioL, float& ioR, const DelaySampleSettings& s, int
 
     ioL = x.wetL;
     ioR = x.wetR;
+}
+
+void DelayFx::process (float& ioL, float& ioR, const DelaySampleSettings& s, int mode)
+{
+    switch (mode)
+    {
+        case 1:  processSample<1> (ioL, ioR, s); break;
+        case 2:  processSample<2> (ioL, ioR, s); break;
+        case 3:  processSample<3> (ioL, ioR, s); break;
+        default: processSample<0> (ioL, ioR, s); break;
+    }
+}
+
+template <int mode>
+void DelayFx::processSamples (float* ioL, float* ioR, const DelaySampleSettings* settings, int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        auto wL = ioL[i];
+        auto wR = ioR[i];
+        processSample<mode> (wL, wR, settings[i]);
+        if (! (isFiniteSample (wL) && isFiniteSample (wR)))
+        {
+            wL = wR = 0.0f;
+            clearBufferAndInitValues();
+        }
+        ioL[i] = wL;
+        ioR[i] = wR;
+    }
+}
+
+void DelayFx::processRun (float* ioL, float* ioR, const DelaySampleSettings* settings, int numSamples, int mode)
+{
+    switch (mode)
+    {
+        case 1:  processSamples<1> (ioL, ioR, settings, numSamples); break;
+        case 2:  processSamples<2> (ioL, ioR, settings, numSamples); break;
+        case 3:  processSamples<3> (ioL, ioR, settings, numSamples); break;
+        default: processSamples<0> (ioL, ioR, settings, numSamples); break;
+    }
 }

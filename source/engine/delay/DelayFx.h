@@ -34,6 +34,11 @@ public:
     // ioL/ioR: the delay input on entry, the wet signal on return. mode is 0 to 3.
     void process (float& ioL, float& ioR, const DelaySampleSettings& settings, int mode);
 
+    // process for numSamples samples in a row, one settings entry per sample. A sample whose wet
+    // signal is not finite (input far beyond any audio level can overflow a saturator) gives 0
+    // and silences the lines and filters, so that it cannot circulate in the loop for good.
+    void processRun (float* ioL, float* ioR, const DelaySampleSettings* settings, int numSamples, int mode);
+
     int getBufferLength() const noexcept { return bufferLength; }
 
 private:
@@ -43,6 +48,11 @@ private:
         float left, right;
         float wetL = 0.0f, wetR = 0.0f, feedbackL = 0.0f, feedbackR = 0.0f;
     };
+
+    template <int mode>
+    void processSample (float& ioL, float& ioR, const DelaySampleSettings& s);
+    template <int mode>
+    void processSamples (float* ioL, float* ioR, const DelaySampleSettings* settings, int numSamples);
 
     void processModel0 (StereoRead& x, float& inL, float& inR, const DelaySampleSettings& s);
     void processModel1 (StereoRead& x, const DelaySampleSettings& s);
