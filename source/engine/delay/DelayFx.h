@@ -56,7 +56,7 @@ private:
 
     void processModel0 (StereoRead& x, float& inL, float& inR, const DelaySampleSettings& s);
     void processModel1 (StereoRead& x, const DelaySampleSettings& s);
-    void processModel2 (StereoRead& x, const DelaySampleSettings& s);
+    void processModel2 (StereoRead& x, float inL, float inR, const DelaySampleSettings& s);
 
     int bufferLength = 0;
     QelFeedbackSaturation feedbackSaturation;
