@@ -159,6 +159,7 @@ private:
     bool cutoffSettled = false;
     Pair settledInput = _mm_setzero_ps();
     Pair rc = _mm_setzero_ps(), tune = _mm_setzero_ps();
+    bool jitterAndCorrectionFinite = true, tuneFinite = true;
 
     static bool sameBits (Pair a, Pair b) noexcept
     {
@@ -204,6 +205,14 @@ inline void StereoFilter2::process (float& ioL, float& ioR, float cutoffL, float
 
         cutoffSettled = sameBits (smoothedCutoff, previous);
         settledInput = input;
+
+        // j = 1 + r 0.2 cs (r in 0..1) is finite exactly when cs is.
+        const auto finite = [&absolute] (Pair v) noexcept
+        {
+            return _mm_cmple_ps (absolute (v), _mm_set1_ps (std::numeric_limits<float>::max()));
+        };
+        jitterAndCorrectionFinite = _mm_movemask_ps (_mm_and_ps (finite (cs), finite (rc))) == 0xf;
+        tuneFinite = _mm_movemask_ps (finite (tune)) == 0xf;
     }
     const Pair cs = smoothedCutoff;
 
@@ -215,13 +224,7 @@ inline void StereoFilter2::process (float& ioL, float& ioR, float cutoffL, float
     // Without resonance the feedback term is a zero while j and rc are finite (the output always
     // is), and subtracting a zero leaves any sample but a zero as it is. Skipping it then frees
     // the input stage from waiting for the previous output.
-    const auto finite = [&absolute] (Pair v) noexcept
-    {
-        return _mm_cmple_ps (absolute (v), _mm_set1_ps (std::numeric_limits<float>::max()));
-    };
-    const auto termIsZero = _mm_movemask_ps (_mm_and_ps (finite (j), finite (rc))) == 0xf;
-    const auto noZeroInput = _mm_movemask_ps (_mm_cmpneq_ps (io, _mm_setzero_ps())) == 0xf;
-    if (res == 0.0f && noZeroInput && termIsZero)
+    if (res == 0.0f && jitterAndCorrectionFinite && _mm_movemask_ps (_mm_cmpneq_ps (io, _mm_setzero_ps())) == 0xf)
         u = io * h;
     else
         u = (io - 4.1f * res * j * previousOutput * rc) * h;
@@ -230,14 +233,16 @@ inline void StereoFilter2::process (float& ioL, float& ioR, float cutoffL, float
     // A zero entering a ladder at rest (every state exactly +0) with a finite tuning leaves every
     // state at +0 and gives an output of +0: each stage adds tune times a zero to its +0. Model
     // 4's loop filter sees nothing else while its feedback is off.
-    const auto zeroBits = [] (Pair v) noexcept { return _mm_castps_si128 (v); };
-    const __m128i states = _mm_or_si128 (
-        _mm_or_si128 (_mm_or_si128 (zeroBits (y1), zeroBits (y2)), _mm_or_si128 (zeroBits (y3), zeroBits (y4))),
-        _mm_or_si128 (_mm_or_si128 (_mm_or_si128 (zeroBits (t1), zeroBits (t2)), _mm_or_si128 (zeroBits (t3), zeroBits (t4))),
-                      _mm_or_si128 (zeroBits (previousY4), zeroBits (previousOutput))));
-    const auto atRest = _mm_movemask_epi8 (_mm_cmpeq_epi32 (states, _mm_setzero_si128())) == 0xffff;
-    if (atRest && _mm_movemask_ps (_mm_cmpeq_ps (u, _mm_setzero_ps())) == 0xf
-        && _mm_movemask_ps (_mm_cmple_ps (absolute (tune), _mm_set1_ps (std::numeric_limits<float>::max()))) == 0xf)
+    const auto atRest = [this]
+    {
+        const auto bits = [] (Pair v) noexcept { return _mm_castps_si128 (v); };
+        const __m128i states = _mm_or_si128 (
+            _mm_or_si128 (_mm_or_si128 (bits (y1), bits (y2)), _mm_or_si128 (bits (y3), bits (y4))),
+            _mm_or_si128 (_mm_or_si128 (_mm_or_si128 (bits (t1), bits (t2)), _mm_or_si128 (bits (t3), bits (t4))),
+                          _mm_or_si128 (bits (previousY4), bits (previousOutput))));
+        return _mm_movemask_epi8 (_mm_cmpeq_epi32 (states, _mm_setzero_si128())) == 0xffff;
+    };
+    if (_mm_movemask_ps (_mm_cmpeq_ps (u, _mm_setzero_ps())) == 0xf && tuneFinite && atRest())
     {
         const Pair result = previousOutput * (1.0f + 3.0f * res - 3.5f * (res * res * res));
         ioL = _mm_cvtss_f32 (result);
