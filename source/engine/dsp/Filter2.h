@@ -167,7 +167,10 @@ private:
     }
 };
 
-inline void StereoFilter2::process (float& ioL, float& ioR, float cutoffL, float cutoffR, float resonance) noexcept
+// Always inlined: the models call it once or twice per sample, and a call would pass both
+// samples through memory.
+[[gnu::always_inline]] inline void StereoFilter2::process (float& ioL, float& ioR, float cutoffL, float cutoffR,
+                                                           float resonance) noexcept
 {
     // The statements of Filter2::process, lane for lane.
     const auto pair = [] (float l, float r) noexcept { return _mm_setr_ps (l, r, l, r); };
