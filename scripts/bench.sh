@@ -28,7 +28,7 @@ rounds="${QEL_BENCH_ROUNDS:-7}"
 seconds="${QEL_BENCH_SECONDS:-1}"
 jobs="${QEL_BENCH_JOBS:-4}"
 peer_uri="http://calf.sourceforge.net/plugins/VintageDelay"
-peer_frames=480000
+peer_frames=4800000
 
 launcher=()
 if command -v ccache > /dev/null; then

@@ -23,7 +23,8 @@ namespace
         noise,             // independent -12 dBFS noise per side
         impulses,          // a click every 100 ms, alternating sides
         silenceThenNoise,  // 40 % silence, then noise
-        noiseWithOverload  // noise with samples far beyond audio levels, infinities and NaNs
+        noiseWithOverload, // noise with samples far beyond audio levels, infinities and NaNs
+        signedZeros        // clicks between zeros of either sign (a -0 and a +0 add to +0)
     };
 
     enum class Sidechain
@@ -182,6 +183,12 @@ namespace
                             r = noiseR.next (minus12dB);
                         }
                         break;
+                    case Input::signedZeros:
+                        l = (noiseL.next (1.0f) > 0.0f) ? -0.0f : 0.0f;
+                        r = (noiseR.next (1.0f) > 0.0f) ? -0.0f : 0.0f;
+                        if (n % clickSpacing == 0)
+                            ((n / clickSpacing) % 2 == 0 ? l : r) = -0.6f;
+                        break;
                     case Input::noiseWithOverload:
                         l = noiseL.next (minus12dB);
                         r = noiseR.next (minus12dB);
@@ -339,6 +346,15 @@ namespace
             { "midi controllers inside blocks", 48000.0, Input::noise, working (1, 0), {}, Sidechain::off, true },
             { "midi controllers, model 3", 44100.0, Input::noise, working (3, 1), {}, Sidechain::off, true, false, 256, 0.5 },
 
+            // Zeros of both signs: work skipped for zeros must keep their signs as they were.
+            { "model 0 signed zeros", 44100.0, Input::signedZeros, { { "veskMode", 0.0f }, { "timeSync", 0.0f }, { "timeL", 0.2f } } },
+            { "model 1 signed zeros", 44100.0, Input::signedZeros, { { "veskMode", 1.0f }, { "timeSync", 0.0f }, { "timeL", 0.2f } } },
+            { "model 2 signed zeros", 44100.0, Input::signedZeros, { { "veskMode", 2.0f }, { "timeSync", 0.0f }, { "timeL", 0.2f } } },
+            { "model 3 signed zeros", 44100.0, Input::signedZeros, { { "veskMode", 3.0f }, { "timeSync", 0.0f }, { "timeL", 0.2f } } },
+            { "model 4 signed zeros", 44100.0, Input::signedZeros, { { "veskMode", 4.0f }, { "timeSync", 0.0f }, { "timeL", 0.2f } } },
+            { "model 2 signed zeros, feedback", 48000.0, Input::signedZeros, working (2, 0, { { "filterResonance", 0.0f } }) },
+            { "model 4 signed zeros, feedback", 48000.0, Input::signedZeros, working (4, 1) },
+
             // Overload: input far beyond audio levels, infinities and NaNs.
             { "model 0 overload", 48000.0, Input::noiseWithOverload, working (0, 0, { { "feedbackL", 1.0f } }) },
             { "model 2 overload", 48000.0, Input::noiseWithOverload, working (2, 1, { { "feedbackL", 1.0f } }) },
@@ -405,6 +421,13 @@ namespace
         { "model 4 automation, odd blocks", 0x9d51555ad4494866ull },
         { "midi controllers inside blocks", 0xf81aa86c7670d2d3ull },
         { "midi controllers, model 3", 0x5c11723d03ac00e3ull },
+        { "model 0 signed zeros", 0xe22c1ec0df60313aull },
+        { "model 1 signed zeros", 0x37d434146ac0afa2ull },
+        { "model 2 signed zeros", 0x3da14f9c1e76a1c5ull },
+        { "model 3 signed zeros", 0x2e7665aca871ab01ull },
+        { "model 4 signed zeros", 0xd4cb82fe63cd9de0ull },
+        { "model 2 signed zeros, feedback", 0x954d85bb98476b48ull },
+        { "model 4 signed zeros, feedback", 0x3e33aa0f14e0e8f3ull },
         { "model 0 overload", 0x1a636cb413da6d4eull },
         { "model 2 overload", 0x7e1f18d32625112bull },
         { "model 3 overload", 0xdd59af88fcdaa212ull },
