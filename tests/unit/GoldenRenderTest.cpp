@@ -58,6 +58,7 @@ namespace
         bool playHead = false;   // a playing host at 97 BPM
         int blockSize = 512;
         double seconds = 0.6;
+        bool midiClearsOnly = false; // with midi: only the clears, so settled filters get cleared
     };
 
     struct Fnv1a
@@ -214,8 +215,11 @@ namespace
             juce::MidiBuffer midi;
             if (c.midi)
             {
-                midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, (block * 13) % 128), 17);
-                midi.addEvent (juce::MidiMessage::controllerEvent (3, 21, (block * 29) % 128), c.blockSize / 2);
+                if (! c.midiClearsOnly)
+                {
+                    midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, (block * 13) % 128), 17);
+                    midi.addEvent (juce::MidiMessage::controllerEvent (3, 21, (block * 29) % 128), c.blockSize / 2);
+                }
                 if (block % 7 == 6)
                     midi.addEvent (juce::MidiMessage::controllerEvent (1, 123, 0), c.blockSize - 3);
             }
@@ -346,6 +350,13 @@ namespace
             { "midi controllers inside blocks", 48000.0, Input::noise, working (1, 0), {}, Sidechain::off, true },
             { "midi controllers, model 3", 44100.0, Input::noise, working (3, 1), {}, Sidechain::off, true, false, 256, 0.5 },
 
+            // Clears (by MIDI) of filters that have settled, echoes shorter than the clear spacing.
+            { "midi clears, model 1", 48000.0, Input::noise, working (1, 0, { { "timeL", 0.1f } }), {}, Sidechain::off, true, false, 512, 1.0, true },
+            { "midi clears, model 2 fx", 48000.0, Input::noise, working (2, 1, { { "timeL", 0.1f } }), {}, Sidechain::off, true, false, 512, 1.0, true },
+            { "midi clears, model 4", 48000.0, Input::noise, working (4, 0, { { "timeL", 0.1f } }), {}, Sidechain::off, true, false, 512, 1.0, true },
+            { "midi clears, model 0 defaults", 44100.0, Input::noise, { { "veskMode", 0.0f }, { "timeSync", 0.0f }, { "timeL", 0.1f } }, {}, Sidechain::off, true, false, 512, 1.0, true },
+            { "midi clears, model 3 defaults", 44100.0, Input::noise, { { "veskMode", 3.0f }, { "timeSync", 0.0f }, { "timeL", 0.1f } }, {}, Sidechain::off, true, false, 512, 1.0, true },
+
             // Zeros of both signs: work skipped for zeros must keep their signs as they were.
             { "model 0 signed zeros", 44100.0, Input::signedZeros, { { "veskMode", 0.0f }, { "timeSync", 0.0f }, { "timeL", 0.2f } } },
             { "model 1 signed zeros", 44100.0, Input::signedZeros, { { "veskMode", 1.0f }, { "timeSync", 0.0f }, { "timeL", 0.2f } } },
@@ -428,6 +439,11 @@ namespace
         { "model 4 signed zeros", 0xd4cb82fe63cd9de0ull },
         { "model 2 signed zeros, feedback", 0x954d85bb98476b48ull },
         { "model 4 signed zeros, feedback", 0x3e33aa0f14e0e8f3ull },
+        { "midi clears, model 1", 0x694a5efc5327eebeull },
+        { "midi clears, model 2 fx", 0x1b355c80ae4781cbull },
+        { "midi clears, model 4", 0xdec8bbceafb0e381ull },
+        { "midi clears, model 0 defaults", 0x346bb927907f7570ull },
+        { "midi clears, model 3 defaults", 0x914a6b63513a6c3bull },
         { "model 0 overload", 0x1a636cb413da6d4eull },
         { "model 2 overload", 0x7e1f18d32625112bull },
         { "model 3 overload", 0xdd59af88fcdaa212ull },
