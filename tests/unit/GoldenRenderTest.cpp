@@ -59,6 +59,7 @@ namespace
         int blockSize = 512;
         double seconds = 0.6;
         bool midiClearsOnly = false; // with midi: only the clears, so settled filters get cleared
+        bool tempoChange = false;    // with the host: 131 BPM from the middle of the render on
     };
 
     struct Fnv1a
@@ -94,10 +95,11 @@ namespace
     struct HostAtTempo : juce::AudioPlayHead
     {
         double ppq = 0.0;
+        double bpm = 97.0;
         juce::Optional<PositionInfo> getPosition() const override
         {
             PositionInfo position;
-            position.setBpm (97.0);
+            position.setBpm (bpm);
             position.setPpqPosition (ppq);
             position.setIsPlaying (true);
             return position;
@@ -162,6 +164,8 @@ namespace
             for (const auto& change : c.changes)
                 if (change.block == block)
                     set (change.id, change.value);
+            if (c.tempoChange && block == numBlocks / 2)
+                host.bpm = 131.0;
 
             for (int i = 0; i < c.blockSize; ++i)
             {
@@ -225,7 +229,7 @@ namespace
             }
 
             processor.processBlock (buffer, midi);
-            host.ppq += static_cast<double> (c.blockSize) / c.rate * (97.0 / 60.0);
+            host.ppq += static_cast<double> (c.blockSize) / c.rate * (host.bpm / 60.0);
 
             for (int i = 0; i < c.blockSize; ++i)
             {
@@ -326,6 +330,12 @@ namespace
               Sidechain::off, false, true },
             { "time sync with host", 44100.0, Input::impulses,
               working (0, 0, { { "timeSync", 1.0f }, { "timeL", 0.1f }, { "lfosync", 1.0f } }), {}, Sidechain::off, false, true },
+
+            { "time sync, tempo change, model 1", 48000.0, Input::noise,
+              working (1, 0, { { "timeSync", 1.0f }, { "timeL", 0.1f }, { "lfosync", 1.0f }, { "filterDepth", 0.3f } }), {},
+              Sidechain::off, false, true, 512, 0.8, false, true },
+            { "time sync, tempo change, model 4 defaults", 44100.0, Input::impulses,
+              { { "veskMode", 4.0f }, { "feedbackL", 0.4f } }, {}, Sidechain::off, false, true, 512, 1.0, false, true },
 
             // Settings that move during the render: automation between blocks.
             { "automation of every kind", 48000.0, Input::noise, working (0, 0),
@@ -444,6 +454,8 @@ namespace
         { "midi clears, model 4", 0xdec8bbceafb0e381ull },
         { "midi clears, model 0 defaults", 0x346bb927907f7570ull },
         { "midi clears, model 3 defaults", 0x914a6b63513a6c3bull },
+        { "time sync, tempo change, model 1", 0xaf47bdb9a80d24caull },
+        { "time sync, tempo change, model 4 defaults", 0x9caba56394ea98d8ull },
         { "model 0 overload", 0x1a636cb413da6d4eull },
         { "model 2 overload", 0x7e1f18d32625112bull },
         { "model 3 overload", 0xdd59af88fcdaa212ull },
