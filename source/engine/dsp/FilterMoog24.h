@@ -122,17 +122,9 @@ inline FilterMoog24::PairCoefficients FilterMoog24::updateCoefficientsPair (Filt
     q.Gd = widen (q.G);
     q.cd = widen (q.c);
 
-    left.G = lane0 (q.G);
-    right.G = lane1 (q.G);
-    left.c = lane0 (q.c);
-    right.c = lane1 (q.c);
-    left.k = lane0 (q.k);
-    right.k = lane1 (q.k);
-    left.A0 = right.A0 = 0.0f;
-    left.A1 = right.A1 = 1.0f;
-    left.A2 = right.A2 = 0.0f;
-    left.A3 = right.A3 = 0.0f;
-    left.A4 = right.A4 = 0.0f;
+    // The pair forms use these coefficients directly. The single-filter fields (G, c, k and the
+    // output taps) are only ever read right after updateCoefficients has set them again, so
+    // they are left as they are here.
     return q;
 }
 
