@@ -45,8 +45,27 @@ private:
     void setFilterIfChanged (StateVariableFilter& filter, FilterSetup& setup, float cut, float q);
     FilterSetup setupL, setupR;
 
+    // The designs (and single-channel stages) of the up- and down-sampling; the model runs the
+    // stereo pair through the paired stages below, built from the same coefficients.
     std::unique_ptr<HiirOversampler<>> upsampler;
     std::unique_ptr<HiirOversampler<4>> downsampler;
+
+    struct PairedStages
+    {
+        Upsampler2xPair<HiirOversampler<>::middleCount> upMiddle;
+        Upsampler2xPair<HiirOversampler<>::steepCount> upSteep;
+        Downsampler2xPair<HiirOversampler<4>::steepCount> downSteep;
+        Downsampler2xPair<HiirOversampler<4>::middleCount> downMiddle;
+
+        void clear() noexcept
+        {
+            upMiddle.clear();
+            upSteep.clear();
+            downSteep.clear();
+            downMiddle.clear();
+        }
+    };
+    std::unique_ptr<PairedStages> stages;
     std::unique_ptr<OnePoleHighPass> highPassL, highPassR;
     std::unique_ptr<StateVariableFilter> lowPassL, lowPassR;
     std::unique_ptr<QelSaturation> saturation;
