@@ -85,14 +85,9 @@ void QelVesk3::process (float xL, float xR, const DelaySampleSettings& s, float&
 
     const auto g = s.drive * 4.0f + 1.0f;
     const auto compensation = 0.55f * g;
-    for (int k = 0; k < 4; ++k)
-    {
-        u[k] = u[k] * g;
-        float left = _mm_cvtss_f32 (u[k]);
-        float right = _mm_cvtss_f32 (_mm_shuffle_ps (u[k], u[k], _MM_SHUFFLE (1, 1, 1, 1)));
-        saturation->calcPolyWithFeedback (left, right, 0.0f);
-        u[k] = pair (left, right) / compensation;
-    }
+    auto& saturator = *saturation;
+    for (auto& sample : u)
+        sample = saturator.calcPolyWithFeedbackPair (sample * g) / compensation;
 
     // Down by four: the steep stage turns (u0, u1) into a and (u2, u3) into b, the middle stage
     // (a, b) into y.

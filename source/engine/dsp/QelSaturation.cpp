@@ -42,42 +42,7 @@ float QelSaturation::solve (float x, float& previousOutput) noexcept
 
 void QelSaturation::calcPolyWithFeedback (float& left, float& right, float) noexcept
 {
-    // Both channels' solves side by side in the lanes (left, right, left, right): each lane runs
-    // exactly solve's operations, and a lane whose solve has ended keeps its result while the
-    // other one goes on, so both results are solve's bit for bit. The Newton steps are chains of
-    // divisions; side by side the two channels wait for them together.
-    const __m128 x = _mm_setr_ps (left, right, left, right);
-    const __m128 signMask = _mm_set1_ps (-0.0f);
-    const __m128 tiny = _mm_and_ps (_mm_cmplt_ps (_mm_set1_ps (-5e-07f), x), _mm_cmplt_ps (x, _mm_set1_ps (5e-07f)));
-    const auto select = [] (__m128 mask, __m128 ifSet, __m128 otherwise) noexcept
-    {
-        return _mm_or_ps (_mm_and_ps (mask, ifSet), _mm_andnot_ps (mask, otherwise));
-    };
-    const __m128 kappa = select (_mm_cmpgt_ps (x, _mm_setzero_ps()), _mm_set1_ps (0.49f), _mm_set1_ps (0.5f));
-
-    __m128 y = _mm_setr_ps (previousLeft, previousRight, previousLeft, previousRight);
-    __m128 result = _mm_setzero_ps();
-    __m128 active = _mm_andnot_ps (tiny, _mm_castsi128_ps (_mm_set1_epi32 (-1)));
-
-    for (int step = 1; step <= 11 && _mm_movemask_ps (active) != 0; ++step)
-    {
-        const __m128 e = x - kappa * y;
-        const __m128 e2 = e * e;
-        const __m128 numerator = e2 + 50.0f;
-        const __m128 denominator = 15.0f * e2 + 50.0f;
-        const __m128 F = y - e * numerator / denominator;
-        const __m128 dF = 1.0f
-                          + ((2.0f * kappa * e2 + kappa * numerator) / denominator
-                             - 30.0f * kappa * e2 * numerator / (denominator * denominator));
-        const __m128 next = y - F / dF;
-
-        const __m128 settled = _mm_and_ps (active, _mm_cmple_ps (_mm_andnot_ps (signMask, F), _mm_set1_ps (0.0001f)));
-        result = select (settled, step <= 9 ? next : _mm_setzero_ps(), result);
-        active = _mm_andnot_ps (settled, active);
-        y = next;
-    }
-
-    // Lanes that never settled keep the 0 they started with, as do tiny inputs.
-    left = previousLeft = _mm_cvtss_f32 (result);
-    right = previousRight = _mm_cvtss_f32 (_mm_shuffle_ps (result, result, _MM_SHUFFLE (1, 1, 1, 1)));
+    const __m128 y = calcPolyWithFeedbackPair (_mm_setr_ps (left, right, left, right));
+    left = _mm_cvtss_f32 (y);
+    right = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, _MM_SHUFFLE (1, 1, 1, 1)));
 }
