@@ -449,7 +449,7 @@ void DelayEngine::runModels (float* ioL, float* ioR, const SamplePlan* plan, con
     }
 }
 
-inline void DelayEngine::mixSample (float* ioL, float* ioR, float wL, float wR, const SamplePlan& plan)
+[[gnu::always_inline]] inline void DelayEngine::mixSample (float* ioL, float* ioR, float wL, float wR, const SamplePlan& plan)
 {
     // Each dry sample is read at the moment of writing: with a mono input both pointers name the
     // same sample, and the right result then takes the left result as its dry part.
@@ -467,7 +467,7 @@ inline void DelayEngine::mixSample (float* ioL, float* ioR, float wL, float wR, 
 
 // Everything of a sample that does not depend on the delay models: the LFOs, the smoothers, the
 // settings for the model, the delay input and the ducking gain.
-inline void DelayEngine::planSample (float inL, float inR, float sidechainL, float sidechainR, SamplePlan& plan,
+[[gnu::always_inline]] inline void DelayEngine::planSample (float inL, float inR, float sidechainL, float sidechainR, SamplePlan& plan,
                                      DelaySampleSettings& s)
 {
     plan.mode = mode;
