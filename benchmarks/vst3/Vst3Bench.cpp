@@ -61,29 +61,32 @@ namespace
         return format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
     }
 
-    // Fills the block with the next stretch of a fixed noise table (the same for every run).
+    // Fills the block with the next stretch of a fixed noise table per channel (the same for
+    // every run), by plain copies: the host's own work should cost next to nothing.
     struct NoiseSource
     {
-        std::vector<float> table;
+        static constexpr size_t blocks = 188; // about two seconds
+        std::vector<float> tables[2];
         size_t position = 0;
 
         NoiseSource()
         {
             juce::Random random (42);
-            table.resize (static_cast<size_t> (sampleRate) * 2);
-            for (auto& v : table)
-                v = (random.nextFloat() * 2.0f - 1.0f) * minus12dB;
+            for (auto& table : tables)
+                table.resize (blocks * static_cast<size_t> (blockSize));
+            for (size_t i = 0; i < tables[0].size(); ++i)
+                for (auto& table : tables)
+                    table[i] = (random.nextFloat() * 2.0f - 1.0f) * minus12dB;
         }
 
         void fill (juce::AudioBuffer<float>& buffer)
         {
             for (int c = 0; c < 2; ++c)
             {
-                auto* out = buffer.getWritePointer (c);
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
-                    out[i] = table[(position + static_cast<size_t> (2 * i + c)) % table.size()];
+                const auto* from = tables[c].data() + position;
+                std::copy (from, from + blockSize, buffer.getWritePointer (c));
             }
-            position = (position + static_cast<size_t> (2 * buffer.getNumSamples())) % table.size();
+            position = (position + static_cast<size_t> (blockSize)) % tables[0].size();
         }
     };
 
