@@ -9,9 +9,11 @@
 #   peer      Debian's calf-plugins "Calf Vintage Delay" (LV2) through lv2bench (lilv-utils), at
 #             the settings lv2bench runs it with (its defaults), converted to ns per frame
 #
-# The three are measured in turns, QEL_BENCH_ROUNDS times (default 7), ours and the baseline in
-# alternating order; the table shows the medians. Other work on the machine makes the figures
-# noisy: the load average is printed before and after.
+# The three are measured in turns, QEL_BENCH_ROUNDS times (default 7): in every round each model
+# and setting for ours and the baseline back to back (in alternating order), then the peer. The
+# table shows the medians, and the change as the median of the per-round ratios, which drifts of
+# the machine's speed affect least. Other work on the machine makes the figures noisy: the load
+# average is printed before and after.
 #
 #   scripts/bench.sh              the table
 #   scripts/bench.sh --micro ...  the Google Benchmark programs instead (extra arguments go to
@@ -73,16 +75,23 @@ trap 'rm -f "$results"' EXIT
 
 echo "load before: $(uptime)"
 for ((round = 1; round <= rounds; ++round)); do
-    order=(ours baseline)
-    [ $((round % 2)) -eq 0 ] && order=(baseline ours)
-    for which in "${order[@]}"; do
-        bundle="$ours"
-        [ "$which" = baseline ] && bundle="$baseline"
-        "$host" "$bundle" --seconds "$seconds" --runs 3 | sed "s/^/$which /" >> "$results"
+    for setting in default working; do
+        for model in 0 1 2 3 4; do
+            # Ours and the baseline back to back for each model and setting, in alternating
+            # order, so that both see the machine in the same state; the change is taken per pair.
+            order=(ours baseline)
+            [ $(((round + model) % 2)) -eq 0 ] && order=(baseline ours)
+            for which in "${order[@]}"; do
+                bundle="$ours"
+                [ "$which" = baseline ] && bundle="$baseline"
+                "$host" "$bundle" --models "$model" --settings "$setting" --seconds "$seconds" --runs 3 \
+                    | sed "s/^/$which $round /" >> "$results"
+            done
+        done
     done
     # lv2bench prints "<seconds> <uri>" for the whole run of peer_frames frames.
     lv2bench -b 512 -n "$peer_frames" "$peer_uri" \
-        | awk -v frames="$peer_frames" '{ printf "peer ns_per_frame %.2f\n", $1 * 1e9 / frames }' >> "$results"
+        | awk -v frames="$peer_frames" -v round="$round" '{ printf "peer %d ns_per_frame %.2f\n", round, $1 * 1e9 / frames }' >> "$results"
 done
 echo "load after:  $(uptime)"
 
@@ -93,16 +102,19 @@ ours, baseline, peer = {}, {}, []
 for line in open(path):
     f = line.split()
     if f[0] == "peer":
-        peer.append(float(f[2]))
+        peer.append(float(f[3]))
     else:
-        key = (int(f[2]), f[4])
-        (ours if f[0] == "ours" else baseline).setdefault(key, []).append(float(f[6]))
+        # "<which> <round> model <m> setting <s> ns_per_frame <x>"
+        key = (int(f[3]), f[5])
+        (ours if f[0] == "ours" else baseline).setdefault(key, {})[int(f[1])] = float(f[7])
 p = statistics.median(peer)
 print(f"\nns per stereo frame, medians of {rounds} rounds (48 kHz, 512-frame blocks, -12 dBFS noise)")
 print(f"ours = {head} (this tree), baseline = {base}, peer = Calf Vintage Delay via lv2bench: {p:.1f} ns")
+print("change = median over the rounds of ours / baseline, each pair measured back to back")
 print(f"{'model':>5} {'setting':<8} {'ours':>8} {'baseline':>9} {'change':>8} {'peer':>7} {'ours/peer':>10} {'base/peer':>10}")
 for key in sorted(ours, key=lambda k: (k[1], k[0])):
-    o = statistics.median(ours[key])
-    b = statistics.median(baseline.get(key, [float("nan")]))
-    print(f"{key[0]:>5} {key[1]:<8} {o:8.1f} {b:9.1f} {100 * (o / b - 1):+7.1f}% {p:7.1f} {o / p:9.2f}x {b / p:9.2f}x")
+    o = statistics.median(ours[key].values())
+    b = statistics.median(baseline[key].values())
+    change = statistics.median(ours[key][r] / baseline[key][r] for r in ours[key] if r in baseline[key])
+    print(f"{key[0]:>5} {key[1]:<8} {o:8.1f} {b:9.1f} {100 * (change - 1):+7.1f}% {p:7.1f} {o / p:9.2f}x {b / p:9.2f}x")
 EOF
