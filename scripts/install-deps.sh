@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build and the tests need (Debian bookworm, as root).
+# Installs every Debian package the build, the tests and the benchmarks need (Debian bookworm,
+# as root; lilv-utils and calf-plugins are the peer of scripts/bench.sh).
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 SUDO=""
@@ -12,5 +13,6 @@ $SUDO apt-get install -y --no-install-recommends \
     libxcursor-dev libxcomposite-dev libasound2-dev libpng-dev libjpeg-dev zlib1g-dev \
     fonts-roboto-unhinted fonts-dseg python3-fonttools \
     libgtest-dev libbenchmark-dev \
+    lilv-utils calf-plugins \
     clang-14 libclang-rt-14-dev \
     xvfb xauth valgrind

@@ -1,7 +1,9 @@
 #include "engine/delay/DelayEngine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -122,6 +124,13 @@ namespace
     {
         constexpr auto largest = std::numeric_limits<float>::max();
         return x < -largest ? -largest : (x > largest ? largest : (x == x ? x : 0.0f));
+    }
+
+    inline std::uint32_t bitsOf (float x) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        return bits;
     }
 
     inline void followPeak (RelaxedAtomic<float>& level, float magnitude, float decay) noexcept
@@ -377,13 +386,91 @@ void DelayEngine::clearDelayLines()
 //==============================================================================
 void DelayEngine::process (float* ioL, float* ioR, const float* scL, const float* scR)
 {
-    // A change of model silences models 0 to 3; model 4's lines keep their echoes.
-    const int currentMode = mode;
-    if (currentMode != previousMode)
+    SamplePlan plan;
+    DelaySampleSettings settings;
+    planSample (*ioL, *ioR, *scL, *scR, plan, settings);
+
+    auto wL = plan.delayInL;
+    auto wR = plan.delayInR;
+    runModels (&wL, &wR, &plan, &settings, 1);
+    mixSample (ioL, ioR, wL, wR, plan);
+}
+
+void DelayEngine::processBlock (float* left, float* right, const float* sidechainLeft, const float* sidechainRight,
+                                int numSamples)
+{
+    for (int start = 0; start < numSamples; start += planChunk)
     {
-        delayFx->clearBufferAndInitValues();
-        previousMode = currentMode;
+        const auto count = std::min (planChunk, numSamples - start);
+        for (int i = 0; i < count; ++i)
+        {
+            const auto n = start + i;
+            const auto k = static_cast<size_t> (i);
+            planSample (left[n], right[n], sidechainLeft != nullptr ? sidechainLeft[n] : 0.0f,
+                        sidechainRight != nullptr ? sidechainRight[n] : 0.0f, plans[k], planSettings[k]);
+            wetL[k] = plans[k].delayInL;
+            wetR[k] = plans[k].delayInR;
+        }
+
+        runModels (wetL.data(), wetR.data(), plans.data(), planSettings.data(), count);
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto k = static_cast<size_t> (i);
+            mixSample (left + start + i, right + start + i, wetL[k], wetR[k], plans[k]);
+        }
     }
+}
+
+void DelayEngine::runModels (float* ioL, float* ioR, const SamplePlan* plan, const DelaySampleSettings* settings,
+                             int numSamples)
+{
+    // Runs of samples planned for the same model. A change of model silences models 0 to 3;
+    // model 4's lines keep their echoes.
+    for (int i = 0; i < numSamples;)
+    {
+        const auto currentMode = plan[i].mode;
+        if (currentMode != previousMode)
+        {
+            delayFx->clearBufferAndInitValues();
+            previousMode = currentMode;
+        }
+
+        auto end = i + 1;
+        while (end < numSamples && plan[end].mode == currentMode)
+            ++end;
+
+        // The models also drop an echo that is not finite and start again from silence.
+        if (currentMode == 4)
+            mode4Delay->processRun (ioL + i, ioR + i, settings + i, end - i);
+        else
+            delayFx->processRun (ioL + i, ioR + i, settings + i, end - i, currentMode);
+        i = end;
+    }
+}
+
+[[gnu::always_inline]] inline void DelayEngine::mixSample (float* ioL, float* ioR, float wL, float wR, const SamplePlan& plan)
+{
+    // Each dry sample is read at the moment of writing: with a mono input both pointers name the
+    // same sample, and the right result then takes the left result as its dry part.
+    const auto gain = plan.gain;
+    const auto dry = plan.dry;
+    const auto wet = plan.wet;
+    const auto outL = limitToFinite ((dry * *ioL) * 4.0f + ((wL * wet) * 2.0f) * gain);
+    *ioL = outL;
+    const auto outR = limitToFinite ((dry * *ioR) * 4.0f + ((wR * wet) * 2.0f) * gain);
+    *ioR = outR;
+
+    followPeak (outputLevelL, std::abs (outL), meterDecay);
+    followPeak (outputLevelR, std::abs (outR), meterDecay);
+}
+
+// Everything of a sample that does not depend on the delay models: the LFOs, the smoothers, the
+// settings for the model, the delay input and the ducking gain.
+[[gnu::always_inline]] inline void DelayEngine::planSample (float inL, float inR, float sidechainL, float sidechainR, SamplePlan& plan,
+                                     DelaySampleSettings& s)
+{
+    plan.mode = mode;
 
     // LFO pair: the right LFO runs half a width ahead of the left one.
     // More than a cycle per sample is no LFO any more; the limit also keeps an absurd host
@@ -442,8 +529,13 @@ void DelayEngine::process (float* ioL, float* ioR, const float* scL, const float
     auto tR = delayTimeR.load();
     if (timeSyncOn)
     {
-        tL /= tempo;
-        tR /= tempo;
+        // The divisions only for a new time or tempo.
+        const auto bitsL = bitsOf (tL), bitsR = bitsOf (tR), bitsTempo = bitsOf (tempo);
+        auto& cache = syncedTimes;
+        if (! (cache.valid && cache.timeBitsL == bitsL && cache.timeBitsR == bitsR && cache.tempoBits == bitsTempo))
+            cache = { true, bitsL, bitsR, bitsTempo, tL / tempo, tR / tempo };
+        tL = cache.left;
+        tR = cache.right;
     }
     const auto depth = timeModDepth.load();
     // Never below the modulation depth, so that the modulated time stays at or above 0.
@@ -451,8 +543,6 @@ void DelayEngine::process (float* ioL, float* ioR, const float* scL, const float
     timeRSmoother.step (std::max (depth, tR * offsetFactorR));
 
     // Bypass mutes only what enters the delay: dry signal, echoes and ducking go on.
-    const auto inL = *ioL;
-    const auto inR = *ioR;
     auto eL = inL;
     auto eR = inR;
     if (bypassOn)
@@ -466,7 +556,6 @@ void DelayEngine::process (float* ioL, float* ioR, const float* scL, const float
     if (! isFinite (eR))
         eR = 0.0f;
 
-    DelaySampleSettings s;
     s.timeL = timeLSmoother.value + depth * valueL;
     s.timeR = timeRSmoother.value + depth * valueR;
     s.cutL = cutoffSmoother.value + valueL * filterDepthSmoother.value;
@@ -498,42 +587,17 @@ void DelayEngine::process (float* ioL, float* ioR, const float* scL, const float
     s.loFiBits = bits;
     s.optionFx = optionFxOn;
     s.pingPong = pingPongOn;
+    plan.delayInL = eL;
+    plan.delayInR = eR;
 
-    auto wL = eL;
-    auto wR = eR;
-    if (currentMode == 4)
-        mode4Delay->process (wL, wR, s);
-    else
-        delayFx->process (wL, wR, s, currentMode);
-
-    // Input far beyond any audio level can overflow a model's saturator into an infinity or a
-    // NaN that would then circulate in the loop for good. Such an echo is dropped and the
-    // model's lines and filters start again from silence.
-    if (! (isFinite (wL) && isFinite (wR)))
-    {
-        wL = wR = 0.0f;
-        if (currentMode == 4)
-            mode4Delay->clear();
-        else
-            delayFx->clearBufferAndInitValues();
-    }
-
-    // Ducking detects the unprocessed input (or the sidechain); nothing is written yet.
+    // Ducking detects the unprocessed input (or the sidechain).
     auto gain = 1.0f;
     if (duckingAmount > 0.000001f)
-        gain = sidechainOn ? compressor->computeDuckingGain (*scL, *scR) : compressor->computeDuckingGain (inL, inR);
+        gain = sidechainOn ? compressor->computeDuckingGain (sidechainL, sidechainR) : compressor->computeDuckingGain (inL, inR);
+    plan.gain = gain;
 
     followPeak (gainReductionLevel, std::abs (1.0f - gain), meterDecay);
 
-    // Each dry sample is read at the moment of writing: with a mono input both pointers name the
-    // same sample, and the right result then takes the left result as its dry part.
-    const auto dry = drySmoother.value;
-    const auto wet = wetSmoother.value;
-    const auto outL = limitToFinite ((dry * *ioL) * 4.0f + ((wL * wet) * 2.0f) * gain);
-    *ioL = outL;
-    const auto outR = limitToFinite ((dry * *ioR) * 4.0f + ((wR * wet) * 2.0f) * gain);
-    *ioR = outR;
-
-    followPeak (outputLevelL, std::abs (outL), meterDecay);
-    followPeak (outputLevelR, std::abs (outR), meterDecay);
+    plan.dry = drySmoother.value;
+    plan.wet = wetSmoother.value;
 }

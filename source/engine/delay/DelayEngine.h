@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/delay/DelayFx.h"
+#include "engine/delay/DelaySampleSettings.h"
 #include "engine/dsp/QelCompressor.h"
 #include "engine/dsp/QelLfo.h"
 #include "engine/plugin/Params.h"
@@ -8,7 +9,9 @@
 #include "engine/plugin/RelaxedAtomic.h"
 #include "engine/plugin/SharedText.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 // The stereo delay signal chain: LFO pair, smoothing of the settings, time and cutoff modulation,
@@ -74,6 +77,15 @@ public:
     // One stereo sample in place; the sidechain samples are only read.
     void process (float* ioL, float* ioR, const float* scL, const float* scR);
 
+    // numSamples stereo samples in place, exactly as that many process calls one after the
+    // other with the settings as they are now (the caller makes no changes in between). The
+    // sidechain pointers may be nullptr for silence; left and right may be the same buffer.
+    // Settings are worked out for a stretch of samples first and the delay models then run on
+    // them in a tight loop, where the processor can overlap one sample's long division chains
+    // with the next sample's.
+    void processBlock (float* left, float* right, const float* sidechainLeft, const float* sidechainRight,
+                       int numSamples);
+
     // Owned blocks. delayFx is replaced by setSampleRate; the others live as long as the engine.
     std::unique_ptr<DelayFx> delayFx;
     std::unique_ptr<QelLfo> lfoL, lfoR;          // the processor may write lfoL->phase (audio thread)
@@ -118,6 +130,16 @@ public:
 
     int previousMode = 0;                        // audio thread
 
+    // Synced delay times divided by the tempo, for the times and tempo (as bits) they were
+    // divided from. Audio thread.
+    struct SyncedTimes
+    {
+        bool valid = false;
+        std::uint32_t timeBitsL = 0, timeBitsR = 0, tempoBits = 0;
+        float left = 0.0f, right = 0.0f;
+    };
+    SyncedTimes syncedTimes;
+
     // Host tempo: written by the processor at the start of every block (audio thread) and read by
     // setLfoRateHz on whichever thread changes "timeRate" or "lfosync".
     RelaxedAtomic<float> bpm { 120.0f };
@@ -128,5 +150,26 @@ public:
     SharedText lastChangedParamId;
 
 private:
+    // One sample as planned before its delay model runs (the model's settings aside).
+    struct SamplePlan
+    {
+        float delayInL = 0.0f, delayInR = 0.0f;  // what enters the delay
+        float gain = 1.0f;                       // ducking gain of the echoes
+        float dry = 0.0f, wet = 0.0f;
+        int mode = 0;
+    };
+
+    void planSample (float inL, float inR, float sidechainL, float sidechainR, SamplePlan& plan,
+                     DelaySampleSettings& settings);
+    // ioL/ioR: the delay inputs on entry, the wet signals on return.
+    void runModels (float* ioL, float* ioR, const SamplePlan* plan, const DelaySampleSettings* settings, int numSamples);
+    void mixSample (float* ioL, float* ioR, float wetSampleL, float wetSampleR, const SamplePlan& plan);
+
+    // The stretch of samples processBlock plans ahead. Audio thread.
+    static constexpr int planChunk = 64;
+    std::array<SamplePlan, static_cast<size_t> (planChunk)> plans {};
+    std::array<DelaySampleSettings, static_cast<size_t> (planChunk)> planSettings {};
+    std::array<float, static_cast<size_t> (planChunk)> wetL {}, wetR {};
+
     JUCE_DECLARE_NON_COPYABLE (DelayEngine)
 };

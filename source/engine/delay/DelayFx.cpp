@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 namespace
 {
@@ -18,26 +21,54 @@ namespace
         right = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, _MM_SHUFFLE (1, 1, 1, 1)));
     }
 
+    inline __m128 pairOf (float left, float right) noexcept { return _mm_setr_ps (left, right, left, right); }
+    inline float lane0 (__m128 v) noexcept { return _mm_cvtss_f32 (v); }
+    inline float lane1 (__m128 v) noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1))); }
+    inline __m128 absolutePair (__m128 v) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), v); }
+
+    // a > b ? ifGreater : otherwise, lane by lane.
+    inline __m128 selectGreaterPair (__m128 a, __m128 b, __m128 ifGreater, __m128 otherwise) noexcept
+    {
+        const auto mask = _mm_cmpgt_ps (a, b);
+        return _mm_or_ps (_mm_and_ps (mask, ifGreater), _mm_andnot_ps (mask, otherwise));
+    }
+
     // Limits to -1..1; a NaN becomes -1, so it cannot reach the Tube's history. The same as
     // x > -1 ? (x < 1 ? x : 1) : -1, without branches: the echo crosses the bounds at random.
     inline float clampUnit (float x) noexcept { return minSse (maxSse (x, -1.0f), 1.0f); }
 
-    // Reads the line d = max (1, t (length - 1)) samples back through a first-order all-pass:
-    // an exact delay of whole samples, interpolated in between.
-    inline float readAllpass (const float* buffer, int length, int write, float t, int& read, float& state) noexcept
+    inline bool isFiniteSample (float x) noexcept { return std::abs (x) <= std::numeric_limits<float>::max(); }
+
+    inline std::uint32_t bitsOf (float x) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        return bits;
+    }
+}
+
+// Reads the line d = max (1, t (length - 1)) samples back through a first-order all-pass:
+// an exact delay of whole samples, interpolated in between. The whole samples and the all-pass
+// coefficient depend on t alone (the length is fixed), so they are kept while t stays the same.
+inline float DelayFx::AllpassTap::read (const float* buffer, int length, int write, float t, int& readPosition) noexcept
+{
+    if (! valid || bitsOf (t) != timeBits)
     {
         const auto d = std::max (1.0f, t * static_cast<float> (length - 1));
-        const auto whole = static_cast<int> (d); // d >= 1, so truncation is floor
+        whole = static_cast<int> (d); // d >= 1, so truncation is floor
         const auto frac = d - static_cast<float> (whole);
-        read = write - whole;
-        if (read < 0)
-            read += length;
-        const auto previous = read == 0 ? length - 1 : read - 1;
-        const auto eta = (1.0f - frac) / (1.0f + frac);
-        const auto y = buffer[previous] + eta * buffer[read] - eta * state;
-        state = y;
-        return y;
+        eta = (1.0f - frac) / (1.0f + frac);
+        timeBits = bitsOf (t);
+        valid = true;
     }
+
+    readPosition = write - whole;
+    if (readPosition < 0)
+        readPosition += length;
+    const auto previous = readPosition == 0 ? length - 1 : readPosition - 1;
+    const auto y = buffer[previous] + eta * buffer[readPosition] - eta * state;
+    state = y;
+    return y;
 }
 
 DelayFx::DelayFx (float sampleRate)
@@ -72,7 +103,7 @@ void DelayFx::clearBufferAndInitValues()
     std::fill (bufferL.get(), bufferL.get() + bufferLength + 2, 0.0f);
     std::fill (bufferR.get(), bufferR.get() + bufferLength + 2, 0.0f);
     readL = writeL = readR = writeR = 0;
-    allpassL = allpassR = 0.0f;
+    allpassL.state = allpassR.state = 0.0f;
 
     ladderL->clear();
     ladderR->clear();
@@ -89,15 +120,14 @@ void DelayFx::clearBufferAndInitValues()
 
 void DelayFx::processModel0 (StereoRead& x, float& inL, float& inR, const DelaySampleSettings& s)
 {
+    // Both channels' clip in the lanes (left, right, left, right), each lane exactly the scalar
+    // arithmetic: a (|a| + c) / (a² + 1) / twoDrive with c = a > 0 ? 1 : 1.001.
     const auto twoDrive = 2.0f * s.drive;
-    const auto aL = x.left * twoDrive;
-    const auto aR = x.right * twoDrive;
-    const auto cL = selectGreater (aL, 0.0f, 1.0f, 1.001f);
-    const auto cR = selectGreater (aR, 0.0f, 1.0f, 1.001f);
-    auto clippedL = aL * (std::abs (aL) + cL) / (aL * aL + 1.0f);
-    auto clippedR = aR * (std::abs (aR) + cR) / (aR * aR + 1.0f);
-    clippedL = clippedL / twoDrive;
-    clippedR = clippedR / twoDrive;
+    const __m128 a = pairOf (x.left, x.right) * twoDrive;
+    const __m128 c = selectGreaterPair (a, _mm_setzero_ps(), _mm_set1_ps (1.0f), _mm_set1_ps (1.001f));
+    const __m128 clipped = a * (absolutePair (a) + c) / (a * a + 1.0f) / twoDrive;
+    const auto clippedL = lane0 (clipped);
+    const auto clippedR = lane1 (clipped);
     const auto hL = highPassL->process (clippedL, s.highPass);
     const auto hR = highPassR->process (clippedR, s.highPass);
     auto oL = hL;
@@ -125,14 +155,14 @@ void DelayFx::processModel0 (StereoRead& x, float& inL, float& inR, const DelayS
 
 void DelayFx::processModel1 (StereoRead& x, const DelaySampleSettings& s)
 {
-    const auto aL = x.left * s.drive;
-    const auto aR = x.right * s.drive;
-    const auto magnitudeL = std::abs (aL);
-    const auto magnitudeR = std::abs (aR);
-    auto clippedL = aL * ((magnitudeL + 0.8f) + 1.0f) / ((aL * aL - 0.19999999f * magnitudeL) + 1.0f);
-    auto clippedR = aR * ((magnitudeR + 0.8f) + 1.0f) / ((aR * aR - 0.19999999f * magnitudeR) + 1.0f);
-    clippedL = clampUnit (clippedL / s.drive);
-    clippedR = clampUnit (clippedR / s.drive);
+    // Both channels' clip in the lanes (left, right, left, right), each lane exactly the scalar
+    // arithmetic, then limited to -1..1 as clampUnit does.
+    const __m128 a = pairOf (x.left, x.right) * s.drive;
+    const __m128 magnitude = absolutePair (a);
+    const __m128 clip = a * ((magnitude + 0.8f) + 1.0f) / ((a * a - 0.19999999f * magnitude) + 1.0f);
+    const __m128 clipped = _mm_min_ps (_mm_max_ps (clip / s.drive, _mm_set1_ps (-1.0f)), _mm_set1_ps (1.0f));
+    const auto clippedL = lane0 (clipped);
+    const auto clippedR = lane1 (clipped);
     auto hL = highPassL->process (clippedL, s.highPass);
     auto hR = highPassR->process (clippedR, s.highPass);
     const auto resonance = s.resonance * 0.9f;
@@ -153,7 +183,7 @@ void DelayFx::processModel1 (StereoRead& x, const DelaySampleSettings& s)
     x.feedbackR = hR * s.feedbackR * 1.3f;
 }
 
-void DelayFx::processModel2 (StereoRead& x, const DelaySampleSettings& s)
+void DelayFx::processModel2 (StereoRead& x, float inL, float inR, const DelaySampleSettings& s)
 {
     auto cL = clampUnit (x.left);
     auto cR = clampUnit (x.right);
@@ -168,13 +198,24 @@ void DelayFx::processModel2 (StereoRead& x, const DelaySampleSettings& s)
     auto tL = cL;
     auto tR = cR;
     tube.process (tL, tR, d2 * 0.3f);
-    tL = tL / tubeGain;
-    tR = tR / tubeGain;
+    const __m128 tubed = pairOf (tL, tR) / tubeGain;
+    tL = lane0 (tubed);
+    tR = lane1 (tubed);
 
-    // The Tube stays out of the loop.
-    auto oL = cL;
-    auto oR = cR;
-    twoTanhHalf (oL, oR);
+    // The Tube stays out of the loop. Without feedback the loop's signal is a zero (the tanh is
+    // always finite), which leaves a delay input other than a zero as it is when added.
+    if (s.feedbackL == 0.0f && s.feedbackR == 0.0f && inL != 0.0f && inR != 0.0f)
+    {
+        x.feedbackL = x.feedbackR = 0.0f;
+    }
+    else
+    {
+        auto oL = cL;
+        auto oR = cR;
+        twoTanhHalf (oL, oR);
+        x.feedbackL = oL * s.feedbackL * 2.0f;
+        x.feedbackR = oR * s.feedbackR * 2.0f;
+    }
 
     if (s.optionFx)
     {
@@ -183,30 +224,30 @@ void DelayFx::processModel2 (StereoRead& x, const DelaySampleSettings& s)
 
     x.wetL = highPassL->process (tL, s.highPass) * 10.0f;
     x.wetR = highPassR->process (tR, s.highPass) * 10.0f;
-    x.feedbackL = oL * s.feedbackL * 2.0f;
-    x.feedbackR = oR * s.feedbackR * 2.0f;
 }
 
-void DelayFx::process (float& ioL, float& ioR, const DelaySampleSettings& s, int mode)
+template <int mode>
+inline void DelayFx::processSample (float& ioL, float& ioR, const DelaySampleSettings& s)
 {
     auto inL = ioL;
     auto inR = ioR;
 
-    auto xL = readAllpass (bufferL.get(), bufferLength, writeL, s.timeL, readL, allpassL);
-    auto xR = readAllpass (bufferR.get(), bufferLength, writeR, s.timeR, readR, allpassR);
+    auto xL = allpassL.read (bufferL.get(), bufferLength, writeL, s.timeL, readL);
+    auto xR = allpassR.read (bufferR.get(), bufferLength, writeR, s.timeR, readR);
 
     // The all-pass states keep the values before quantising.
     if (s.loFiBits < 1.0f)
         bitReduction->quantise (xL, xR, s.loFiBits, 1.0f);
 
     StereoRead x { xL, xR };
-    switch (mode)
-    {
-        case 1:  processModel1 (x, s); break;
-        case 2:  processModel2 (x, s); break;
-        case 3:  vesk3->process (xL, xR, s, x.feedbackL, x.feedbackR, x.wetL, x.wetR); break;
-        default: processModel0 (x, inL, inR, s); break;
-    }
+    if constexpr (mode == 1)
+        processModel1 (x, s);
+    else if constexpr (mode == 2)
+        processModel2 (x, inL, inR, s);
+    else if constexpr (mode == 3)
+        vesk3->process (xL, xR, s, x.feedbackL, x.feedbackR, x.wetL, x.wetR);
+    else
+        processModel0 (x, inL, inR, s);
 
     const auto sL = x.feedbackL + inL;
     const auto sR = x.feedbackR + inR;
@@ -216,4 +257,44 @@ void DelayFx::process (float& ioL, float& ioR, const DelaySampleSettings& s, int
 
     ioL = x.wetL;
     ioR = x.wetR;
+}
+
+void DelayFx::process (float& ioL, float& ioR, const DelaySampleSettings& s, int mode)
+{
+    switch (mode)
+    {
+        case 1:  processSample<1> (ioL, ioR, s); break;
+        case 2:  processSample<2> (ioL, ioR, s); break;
+        case 3:  processSample<3> (ioL, ioR, s); break;
+        default: processSample<0> (ioL, ioR, s); break;
+    }
+}
+
+template <int mode>
+void DelayFx::processSamples (float* ioL, float* ioR, const DelaySampleSettings* settings, int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        auto wL = ioL[i];
+        auto wR = ioR[i];
+        processSample<mode> (wL, wR, settings[i]);
+        if (! (isFiniteSample (wL) && isFiniteSample (wR)))
+        {
+            wL = wR = 0.0f;
+            clearBufferAndInitValues();
+        }
+        ioL[i] = wL;
+        ioR[i] = wR;
+    }
+}
+
+void DelayFx::processRun (float* ioL, float* ioR, const DelaySampleSettings* settings, int numSamples, int mode)
+{
+    switch (mode)
+    {
+        case 1:  processSamples<1> (ioL, ioR, settings, numSamples); break;
+        case 2:  processSamples<2> (ioL, ioR, settings, numSamples); break;
+        case 3:  processSamples<3> (ioL, ioR, settings, numSamples); break;
+        default: processSamples<0> (ioL, ioR, settings, numSamples); break;
+    }
 }

@@ -6,6 +6,7 @@
 #include "engine/delay/QelVesk3.h"
 #include "engine/dsp/Tube.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,11 @@ public:
     // ioL/ioR: the delay input on entry, the wet signal on return. mode is 0 to 3.
     void process (float& ioL, float& ioR, const DelaySampleSettings& settings, int mode);
 
+    // process for numSamples samples in a row, one settings entry per sample. A sample whose wet
+    // signal is not finite (input far beyond any audio level can overflow a saturator) gives 0
+    // and silences the lines and filters, so that it cannot circulate in the loop for good.
+    void processRun (float* ioL, float* ioR, const DelaySampleSettings* settings, int numSamples, int mode);
+
     int getBufferLength() const noexcept { return bufferLength; }
 
 private:
@@ -43,9 +49,14 @@ private:
         float wetL = 0.0f, wetR = 0.0f, feedbackL = 0.0f, feedbackR = 0.0f;
     };
 
+    template <int mode>
+    void processSample (float& ioL, float& ioR, const DelaySampleSettings& s);
+    template <int mode>
+    void processSamples (float* ioL, float* ioR, const DelaySampleSettings* settings, int numSamples);
+
     void processModel0 (StereoRead& x, float& inL, float& inR, const DelaySampleSettings& s);
     void processModel1 (StereoRead& x, const DelaySampleSettings& s);
-    void processModel2 (StereoRead& x, const DelaySampleSettings& s);
+    void processModel2 (StereoRead& x, float inL, float inR, const DelaySampleSettings& s);
 
     int bufferLength = 0;
     QelFeedbackSaturation feedbackSaturation;
@@ -57,7 +68,20 @@ private:
     StereoFilter2 filter;
     std::unique_ptr<QelBitReduction> bitReduction;
     StereoTube tube;
-    float allpassL = 0.0f, allpassR = 0.0f;
+
+    // One channel's interpolating read: the all-pass state and what the read derives from its
+    // time setting t, for the t (as bits) it was derived from.
+    struct AllpassTap
+    {
+        float read (const float* buffer, int length, int write, float t, int& readPosition) noexcept;
+
+        float state = 0.0f;
+        bool valid = false;
+        std::uint32_t timeBits = 0;
+        int whole = 1;
+        float eta = 1.0f;
+    };
+    AllpassTap allpassL, allpassR;
 
     JUCE_DECLARE_NON_COPYABLE (DelayFx)
 };

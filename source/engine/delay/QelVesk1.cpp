@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -60,9 +61,30 @@ namespace
     inline float driveAndClip (float q, float fb, float k) noexcept
     {
         const auto a = q * fb * k;
+        // A zero passes the clip as the same zero while 1 / k is finite; without feedback that is
+        // every sample.
+        if (a == 0.0f && k >= 1.0f)
+            return a;
         const auto magnitude = std::abs (a);
         const auto clipped = a * ((magnitude + 0.8f) + 1.0f) / ((a * a - 0.19999999f * magnitude) + 1.0f);
         return clipped * (1.0f / k);
+    }
+}
+
+void QelVesk1::processRun (float* ioL, float* ioR, const DelaySampleSettings* settings, int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        auto wL = ioL[i];
+        auto wR = ioR[i];
+        process (wL, wR, settings[i]);
+        if (! (std::abs (wL) <= std::numeric_limits<float>::max() && std::abs (wR) <= std::numeric_limits<float>::max()))
+        {
+            wL = wR = 0.0f;
+            clear();
+        }
+        ioL[i] = wL;
+        ioR[i] = wR;
     }
 }
 

@@ -28,6 +28,10 @@ public:
     // ioL/ioR: the delay input on entry, the wet signal on return.
     void process (float& ioL, float& ioR, const DelaySampleSettings& settings);
 
+    // process for numSamples samples in a row, one settings entry per sample. A sample whose wet
+    // signal is not finite gives 0 and clears the model, so that it cannot circulate for good.
+    void processRun (float* ioL, float* ioR, const DelaySampleSettings* settings, int numSamples);
+
     int getBufferLength() const noexcept { return bufferLength; }
 
 private:

@@ -3,12 +3,17 @@
 QelVesk3::QelVesk3()
     : upsampler (std::make_unique<HiirOversampler<>>()),
       downsampler (std::make_unique<HiirOversampler<4>>()),
+      stages (std::make_unique<PairedStages>()),
       highPassL (std::make_unique<OnePoleHighPass>()),
       highPassR (std::make_unique<OnePoleHighPass>()),
       lowPassL (std::make_unique<StateVariableFilter>()),
       lowPassR (std::make_unique<StateVariableFilter>()),
       saturation (std::make_unique<QelSaturation>())
 {
+    stages->upMiddle.setCoefficients (upsampler->middleCoefficients);
+    stages->upSteep.setCoefficients (upsampler->steepCoefficients);
+    stages->downSteep.setCoefficients (downsampler->steepCoefficients);
+    stages->downMiddle.setCoefficients (downsampler->middleCoefficients);
 }
 
 QelVesk3::~QelVesk3() = default;
@@ -26,12 +31,14 @@ void QelVesk3::setSampleRate (float newSampleRate)
         filter->setSampleRate (newSampleRate);
         filter->update (filter->cutoff, filter->Q, filter->type);
     }
+    setupL.valid = setupR.valid = false;
 }
 
 void QelVesk3::clear()
 {
     upsampler->clear();
     downsampler->clear();
+    stages->clear();
     highPassL->clear();
     highPassR->clear();
     lowPassL->reset();
@@ -52,45 +59,47 @@ void QelVesk3::setFilter (StateVariableFilter& filter, float cut, float q)
     filter.update (frequency, q, FLT_TYPE::lowPass);
 }
 
+void QelVesk3::setFilterIfChanged (StateVariableFilter& filter, FilterSetup& setup, float cut, float q)
+{
+    std::uint32_t cutBits, qBits;
+    std::memcpy (&cutBits, &cut, sizeof (cutBits));
+    std::memcpy (&qBits, &q, sizeof (qBits));
+    if (setup.valid && setup.cutBits == cutBits && setup.qBits == qBits)
+        return;
+
+    setFilter (filter, cut, q);
+    setup = { true, cutBits, qBits };
+}
+
 void QelVesk3::process (float xL, float xR, const DelaySampleSettings& s, float& fL, float& fR, float& wetL,
                         float& wetR)
 {
-    auto& up = *upsampler;
-    auto& down = *downsampler;
+    auto& st = *stages;
+    const auto pair = [] (float l, float r) noexcept { return _mm_setr_ps (l, r, l, r); };
 
     // Up by four: the middle stage gives two samples, the steep stage two from each of them.
-    float uL[4], uR[4];
-    float evenL, oddL, evenR, oddR;
-    up.upMiddleL.processSample (evenL, oddL, xL);
-    up.upSteepL.processSample (uL[0], uL[1], evenL);
-    up.upSteepL.processSample (uL[2], uL[3], oddL);
-    up.upMiddleR.processSample (evenR, oddR, xR);
-    up.upSteepR.processSample (uR[0], uR[1], evenR);
-    up.upSteepR.processSample (uR[2], uR[3], oddR);
+    __m128 even, odd, u[4];
+    st.upMiddle.processSample (even, odd, pair (xL, xR));
+    st.upSteep.processSample (u[0], u[1], even);
+    st.upSteep.processSample (u[2], u[3], odd);
 
     const auto g = s.drive * 4.0f + 1.0f;
     const auto compensation = 0.55f * g;
-    for (int k = 0; k < 4; ++k)
-    {
-        uL[k] = uL[k] * g;
-        uR[k] = uR[k] * g;
-        saturation->calcPolyWithFeedback (uL[k], uR[k], 0.0f);
-        uL[k] = uL[k] / compensation;
-        uR[k] = uR[k] / compensation;
-    }
+    auto& saturator = *saturation;
+    for (auto& sample : u)
+        sample = saturator.calcPolyWithFeedbackPair (sample * g) / compensation;
 
-    // Down by four: the steep stages turn (u0, u1) into a and (u2, u3) into b, the middle stage
+    // Down by four: the steep stage turns (u0, u1) into a and (u2, u3) into b, the middle stage
     // (a, b) into y.
-    down.processDownsampleStereo2 (down.downSteepL, down.downSteepR, &uL[0], &uR[0], &uL[1], &uR[1]);
-    down.processDownsampleStereo2 (down.downSteepL, down.downSteepR, &uL[2], &uR[2], &uL[3], &uR[3]);
-    const float pairL[2] = { uL[0], uL[2] };
-    const float pairR[2] = { uR[0], uR[2] };
-    const auto yL = down.downMiddleL.processSample (pairL);
-    const auto yR = down.downMiddleR.processSample (pairR);
+    const __m128 a = st.downSteep.processSample (u[0], u[1]);
+    const __m128 b = st.downSteep.processSample (u[2], u[3]);
+    const __m128 y = st.downMiddle.processSample (a, b);
+    const auto yL = _mm_cvtss_f32 (y);
+    const auto yR = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, _MM_SHUFFLE (1, 1, 1, 1)));
 
     const auto q = s.resonance * 0.5f + 0.5f;
-    setFilter (*lowPassL, s.cutL, q);
-    setFilter (*lowPassR, s.cutR, q);
+    setFilterIfChanged (*lowPassL, setupL, s.cutL, q);
+    setFilterIfChanged (*lowPassR, setupR, s.cutR, q);
 
     if (s.optionFx)
     {

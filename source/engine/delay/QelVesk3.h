@@ -10,6 +10,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 // The echo treatment of delay model 3: the read values are saturated at four times the sample
@@ -33,8 +35,37 @@ public:
 private:
     void setFilter (StateVariableFilter& filter, float cut, float q);
 
+    // The cut and q (as bits) each low-pass was last set up with: the setup is a function of
+    // them and the sample rate alone, so it is skipped while they stay the same.
+    struct FilterSetup
+    {
+        bool valid = false;
+        std::uint32_t cutBits = 0, qBits = 0;
+    };
+    void setFilterIfChanged (StateVariableFilter& filter, FilterSetup& setup, float cut, float q);
+    FilterSetup setupL, setupR;
+
+    // The designs (and single-channel stages) of the up- and down-sampling; the model runs the
+    // stereo pair through the paired stages below, built from the same coefficients.
     std::unique_ptr<HiirOversampler<>> upsampler;
     std::unique_ptr<HiirOversampler<4>> downsampler;
+
+    struct PairedStages
+    {
+        Upsampler2xPair<HiirOversampler<>::middleCount> upMiddle;
+        Upsampler2xPair<HiirOversampler<>::steepCount> upSteep;
+        Downsampler2xPair<HiirOversampler<4>::steepCount> downSteep;
+        Downsampler2xPair<HiirOversampler<4>::middleCount> downMiddle;
+
+        void clear() noexcept
+        {
+            upMiddle.clear();
+            upSteep.clear();
+            downSteep.clear();
+            downMiddle.clear();
+        }
+    };
+    std::unique_ptr<PairedStages> stages;
     std::unique_ptr<OnePoleHighPass> highPassL, highPassR;
     std::unique_ptr<StateVariableFilter> lowPassL, lowPassR;
     std::unique_ptr<QelSaturation> saturation;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <immintrin.h>
+#include <limits>
 
 // Nonlinear four-stage ladder low-pass with resonance, one object per channel.
 // Cutoff and resonance are fractions 0..1. Audio thread only.
@@ -126,10 +127,15 @@ public:
         const auto zero = _mm_setzero_ps();
         smoothedCutoff = y1 = y2 = y3 = y4 = t1 = t2 = t3 = t4 = previousY4 = previousOutput = zero;
         cutoffInputScale = _mm_set1_ps (1.0f);
+        cutoffSettled = false;
     }
 
     // Filter2::cutoffInputScale for both channels.
-    void setCutoffInputScale (float scale) noexcept { cutoffInputScale = _mm_set1_ps (scale); }
+    void setCutoffInputScale (float scale) noexcept
+    {
+        cutoffInputScale = _mm_set1_ps (scale);
+        cutoffSettled = false;
+    }
 
 private:
     using Pair = __m128;
@@ -146,9 +152,25 @@ private:
     Pair previousY4 = _mm_setzero_ps();
     Pair previousOutput = _mm_setzero_ps();
     QelRandom jitterL, jitterR;
+
+    // The smoothed cutoff is a function of its last value and the cutoff input; once a step
+    // leaves it unchanged for an unchanged input, every further step does too, and so do the
+    // tuning values derived from it. Kept here: the input they are settled for, and the values.
+    bool cutoffSettled = false;
+    Pair settledInput = _mm_setzero_ps();
+    Pair rc = _mm_setzero_ps(), tune = _mm_setzero_ps();
+    bool jitterAndCorrectionFinite = true, tuneFinite = true;
+
+    static bool sameBits (Pair a, Pair b) noexcept
+    {
+        return _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castps_si128 (a), _mm_castps_si128 (b)))) == 0xf;
+    }
 };
 
-inline void StereoFilter2::process (float& ioL, float& ioR, float cutoffL, float cutoffR, float resonance) noexcept
+// Always inlined: the models call it once or twice per sample, and a call would pass both
+// samples through memory.
+[[gnu::always_inline]] inline void StereoFilter2::process (float& ioL, float& ioR, float cutoffL, float cutoffR,
+                                                           float resonance) noexcept
 {
     // The statements of Filter2::process, lane for lane.
     const auto pair = [] (float l, float r) noexcept { return _mm_setr_ps (l, r, l, r); };
@@ -168,23 +190,68 @@ inline void StereoFilter2::process (float& ioL, float& ioR, float cutoffL, float
 
     const float res = resonance;
 
-    smoothedCutoff = (smoothedCutoff * 29.0f + pair (cutoffL, cutoffR) * cutoffInputScale) / 30.0f;
+    const Pair input = pair (cutoffL, cutoffR);
+    if (! (cutoffSettled && sameBits (input, settledInput)))
+    {
+        const Pair previous = smoothedCutoff;
+        smoothedCutoff = (smoothedCutoff * 29.0f + input * cutoffInputScale) / 30.0f;
+        const Pair cs = smoothedCutoff;
+
+        const Pair fc = cs * cs * 0.63f;
+        const Pair acr = 1.873f * (fc * fc * fc) + 0.4955f * (fc * fc) - 0.649f * fc + 0.9988f;
+        rc = -3.9364f * (fc * fc) + 1.8409f * fc + 0.9968f;
+
+        const Pair x = -pi * acr * fc;
+        const Pair e = 1.0f + x + x * x * 0.5f + x * x * x * 0.16666667f + x * x * x * x * 0.041666668f
+                       + x * x * x * x * x * 0.008333334f;
+        tune = (1.0f - e) * tuningScale;
+
+        cutoffSettled = sameBits (smoothedCutoff, previous);
+        settledInput = input;
+
+        // j = 1 + r 0.2 cs (r in 0..1) is finite exactly when cs is.
+        const auto finite = [&absolute] (Pair v) noexcept
+        {
+            return _mm_cmple_ps (absolute (v), _mm_set1_ps (std::numeric_limits<float>::max()));
+        };
+        jitterAndCorrectionFinite = _mm_movemask_ps (_mm_and_ps (finite (cs), finite (rc))) == 0xf;
+        tuneFinite = _mm_movemask_ps (finite (tune)) == 0xf;
+    }
     const Pair cs = smoothedCutoff;
-
-    const Pair fc = cs * cs * 0.63f;
-    const Pair acr = 1.873f * (fc * fc * fc) + 0.4955f * (fc * fc) - 0.649f * fc + 0.9988f;
-    const Pair rc = -3.9364f * (fc * fc) + 1.8409f * fc + 0.9968f;
-
-    const Pair x = -pi * acr * fc;
-    const Pair e = 1.0f + x + x * x * 0.5f + x * x * x * 0.16666667f + x * x * x * x * 0.041666668f
-                   + x * x * x * x * x * 0.008333334f;
-    const Pair tune = (1.0f - e) * tuningScale;
 
     const Pair j = 1.0f + pair (jitterL.nextUnipolar(), jitterR.nextUnipolar()) * 0.2f * cs;
 
     const float h = stageInputScale;
-    Pair u = (pair (ioL, ioR) - 4.1f * res * j * previousOutput * rc) * h;
+    const Pair io = pair (ioL, ioR);
+    Pair u;
+    // Without resonance the feedback term is a zero while j and rc are finite (the output always
+    // is), and subtracting a zero leaves any sample but a zero as it is. Skipping it then frees
+    // the input stage from waiting for the previous output.
+    if (res == 0.0f && jitterAndCorrectionFinite && _mm_movemask_ps (_mm_cmpneq_ps (io, _mm_setzero_ps())) == 0xf)
+        u = io * h;
+    else
+        u = (io - 4.1f * res * j * previousOutput * rc) * h;
     u = limit (u, Filter2::maxStageInput);
+
+    // A zero entering a ladder at rest (every state exactly +0) with a finite tuning leaves every
+    // state at +0 and gives an output of +0: each stage adds tune times a zero to its +0. Model
+    // 4's loop filter sees nothing else while its feedback is off.
+    const auto atRest = [this]
+    {
+        const auto bits = [] (Pair v) noexcept { return _mm_castps_si128 (v); };
+        const __m128i states = _mm_or_si128 (
+            _mm_or_si128 (_mm_or_si128 (bits (y1), bits (y2)), _mm_or_si128 (bits (y3), bits (y4))),
+            _mm_or_si128 (_mm_or_si128 (_mm_or_si128 (bits (t1), bits (t2)), _mm_or_si128 (bits (t3), bits (t4))),
+                          _mm_or_si128 (bits (previousY4), bits (previousOutput))));
+        return _mm_movemask_epi8 (_mm_cmpeq_epi32 (states, _mm_setzero_si128())) == 0xffff;
+    };
+    if (_mm_movemask_ps (_mm_cmpeq_ps (u, _mm_setzero_ps())) == 0xf && tuneFinite && atRest())
+    {
+        const Pair result = previousOutput * (1.0f + 3.0f * res - 3.5f * (res * res * res));
+        ioL = _mm_cvtss_f32 (result);
+        ioR = _mm_cvtss_f32 (_mm_shuffle_ps (result, result, _MM_SHUFFLE (1, 1, 1, 1)));
+        return;
+    }
 
     y1 = y1 + tune * (tanhPair (u) - t1);
     t1 = tanhPair (h * y1);

@@ -2,6 +2,8 @@
 
 #include "engine/dsp/FastMath.h"
 
+const __m128 FilterMoog24::zeroExponentTerm = 2.0f / (fastPow2 (_mm_setzero_ps()) + 1.0f) - 1.0f;
+
 FilterMoog24::FilterMoog24 (float rate) noexcept
 {
     setSampleRate (rate);

@@ -55,6 +55,10 @@ private:
     static __m128 processMainPair (FilterMoog24& left, FilterMoog24& right, const PairCoefficients& q,
                                    __m128 x) noexcept;
 
+    // 2 / (P + 1) - 1 for P the fast power of two of a zero: the loop's tanh term whenever
+    // k u is a zero (computed once, when the program is loaded, by the same operations).
+    static const __m128 zeroExponentTerm;
+
     float G = 0.0f;
     float c = 0.0f;
     double s1 = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0;
@@ -111,21 +115,16 @@ inline FilterMoog24::PairCoefficients FilterMoog24::updateCoefficientsPair (Filt
     PairCoefficients q;
     q.G = p / (p + 2.0f);
     q.c = (p - 2.0f) / (p + 2.0f);
-    q.k = 4.0f * resonance * ((fc / sampleRates) * 0.45f * -0.71f + 1.0f);
+    // The factor after the resonance lies between 0.85 and 1 (fc is at most 0.45 of the rate),
+    // so without resonance k is the zero 4 * resonance, and the division is not needed.
+    q.k = resonance == 0.0f ? _mm_set1_ps (4.0f * resonance)
+                            : 4.0f * resonance * ((fc / sampleRates) * 0.45f * -0.71f + 1.0f);
     q.Gd = widen (q.G);
     q.cd = widen (q.c);
 
-    left.G = lane0 (q.G);
-    right.G = lane1 (q.G);
-    left.c = lane0 (q.c);
-    right.c = lane1 (q.c);
-    left.k = lane0 (q.k);
-    right.k = lane1 (q.k);
-    left.A0 = right.A0 = 0.0f;
-    left.A1 = right.A1 = 1.0f;
-    left.A2 = right.A2 = 0.0f;
-    left.A3 = right.A3 = 0.0f;
-    left.A4 = right.A4 = 0.0f;
+    // The pair forms use these coefficients directly. The single-filter fields (G, c, k and the
+    // output taps) are only ever read right after updateCoefficients has set them again, so
+    // they are left as they are here.
     return q;
 }
 
@@ -143,9 +142,16 @@ inline __m128 FilterMoog24::processMainPair (FilterMoog24& left, FilterMoog24& r
 
     const __m128 S = narrow (((s1 * Gd + s2) * Gd + s3) * Gd + s4);
     const __m128 G4 = G * G * G * G;
-    const __m128 u = (G4 * x + S) * (1.0f / (q.k * G4 + 1.0f));
-    const __m128 P = fastPow2 (q.k * u * -2.0f * 1.442695f);
-    const __m128 xd = x - (2.0f / (P + 1.0f) - 1.0f);
+
+    // Without resonance (k a zero in every lane) the loop's divisions give constants: the gain
+    // 1 / (k G4 + 1) is exactly 1, and for a finite u the tanh term is that of a zero exponent.
+    // The chain from one sample's states to the next then waits for none of them.
+    const __m128 one = _mm_set1_ps (1.0f);
+    const __m128 kG4 = q.k * G4 + 1.0f;
+    const bool unityGain = _mm_movemask_ps (_mm_cmpeq_ps (kG4, one)) == 0xf;
+    const __m128 u = unityGain ? (G4 * x + S) * one : (G4 * x + S) * (1.0f / kG4);
+    const bool zeroExponent = _mm_movemask_ps (_mm_cmpeq_ps (q.k * u, _mm_setzero_ps())) == 0xf;
+    const __m128 xd = zeroExponent ? x - zeroExponentTerm : x - (2.0f / (fastPow2 (q.k * u * -2.0f * 1.442695f) + 1.0f) - 1.0f);
 
     // G * xd and c * u are float products, widened afterwards, as in processMain.
     const __m128d Gxd = widen (G * xd);
@@ -160,9 +166,9 @@ inline __m128 FilterMoog24::processMainPair (FilterMoog24& left, FilterMoog24& r
     // A0 .. A4 are 0, 1, 0, 0, 0 after every coefficient update; the products stay, so that a
     // non-finite value propagates as in processMain.
     const __m128 zero = _mm_setzero_ps();
-    const __m128d one = _mm_set1_pd (1.0);
+    const __m128d oneD = _mm_set1_pd (1.0);
     const __m128d zeroD = _mm_setzero_pd();
-    return narrow (widen (zero * xd) - one * y1 + zeroD * y2 - zeroD * y3 + widen (zero * u));
+    return narrow (widen (zero * xd) - oneD * y1 + zeroD * y2 - zeroD * y3 + widen (zero * u));
 }
 
 inline void FilterMoog24::processPair (FilterMoog24& left, FilterMoog24& right, float& ioL, float& ioR, float cutoffL,

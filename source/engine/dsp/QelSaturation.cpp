@@ -1,6 +1,7 @@
 #include "engine/dsp/QelSaturation.h"
 
 #include <cmath>
+#include <immintrin.h>
 
 float QelSaturation::solve (float x, float& previousOutput) noexcept
 {
@@ -41,6 +42,7 @@ float QelSaturation::solve (float x, float& previousOutput) noexcept
 
 void QelSaturation::calcPolyWithFeedback (float& left, float& right, float) noexcept
 {
-    left = solve (left, previousLeft);
-    right = solve (right, previousRight);
+    const __m128 y = calcPolyWithFeedbackPair (_mm_setr_ps (left, right, left, right));
+    left = _mm_cvtss_f32 (y);
+    right = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, _MM_SHUFFLE (1, 1, 1, 1)));
 }

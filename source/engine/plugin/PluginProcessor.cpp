@@ -177,13 +177,27 @@ void QelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         return;
 
     auto& ch = *channelPointers;
+    auto& engine = *delayEngine;
     static constexpr float silence = 0.0f;
-    for (int i = 0; i < numSamples; ++i)
+    const auto withSidechain = ch.sidechainLeft != nullptr && ch.sidechainRight != nullptr;
+    // Events only ever come from this block's buffer: with none pending now, the per-sample MIDI
+    // step would find nothing for the whole block, and nothing can change the settings between
+    // its samples.
+    const auto withMidi = midiProcessor->hasPendingEvent;
+    if (! withMidi)
     {
-        processMidiPerSample (i);
-        delayEngine->process (ch.mainLeft + i, ch.mainRight + i,
-                              ch.sidechainLeft != nullptr ? ch.sidechainLeft + i : &silence,
-                              ch.sidechainRight != nullptr ? ch.sidechainRight + i : &silence);
+        engine.processBlock (ch.mainLeft, ch.mainRight, withSidechain ? ch.sidechainLeft : nullptr,
+                             withSidechain ? ch.sidechainRight : nullptr, numSamples);
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            processMidiPerSample (i);
+            engine.process (ch.mainLeft + i, ch.mainRight + i,
+                            withSidechain ? ch.sidechainLeft + i : &silence,
+                            withSidechain ? ch.sidechainRight + i : &silence);
+        }
     }
 
     // A mono main input processed in place fills only its own channel; every further output
