@@ -1,7 +1,7 @@
 #include "PresetFolderFixture.h"
 
 #include "presets/catalogue/FavoritesFile.h"
-#include "presets/catalogue/PresetFileSearch.h"
+#include "presets/PresetFolderWalk.h"
 
 #include <atomic>
 
@@ -344,13 +344,13 @@ TEST (PresetFileSearch, FollowsLinksButSkipsLoopsAndListsEveryFileOnce)
     ASSERT_TRUE (folder.root.getChildFile ("A").createSymbolicLink (folder.root.getChildFile ("A/B/toA"), true));
     ASSERT_TRUE (folder.root.getChildFile ("A/B").createSymbolicLink (folder.root.getChildFile ("A/toB"), true));
 
-    const auto files = findPresetFiles (folder.root, "qelvesk");
+    const auto files = PresetFolderWalk::listPresetFiles (folder.root, "qelvesk", true);
     juce::StringArray names;
     for (const auto& f : files)
         names.add (f.getFileName());
     names.sort (false);
     EXPECT_EQ (names, juce::StringArray ({ "One.qelvesk", "Three.qelvesk", "Two.qelvesk" }));
-    EXPECT_TRUE (findPresetFiles (folder.root.getChildFile ("missing"), "qelvesk").isEmpty());
+    EXPECT_TRUE (PresetFolderWalk::listPresetFiles (folder.root.getChildFile ("missing"), "qelvesk", true).isEmpty());
 }
 
 TEST (PresetCatalogue, AScanStopsBetweenFilesWhenAskedToEnd)

@@ -1,7 +1,7 @@
 #include "presets/PresetTestSupport.h"
 #include "presets/ReplaceDialog.h"
 #include "presets/bar/ToolbarComponent.h"
-#include "presets/catalogue/PresetFileSearch.h"
+#include "presets/PresetFolderWalk.h"
 #include "ui/lookandfeel/QelLookAndFeel.h"
 
 namespace
@@ -189,7 +189,7 @@ TEST_F (Toolbar, SavingNamesTheFileWithTheExtensionAndListsItWhateverItsCase)
     }
 
     juce::StringArray listed;
-    for (const auto& f : findPresetFiles (root, "qelvesk"))
+    for (const auto& f : PresetFolderWalk::listPresetFiles (root, "qelvesk", true))
         listed.add (f.getFileName());
     EXPECT_EQ (listed, juce::StringArray ({"Echo.qelvesk", "Loud.QELVESK", "Notes.txt.qelvesk"}));
 

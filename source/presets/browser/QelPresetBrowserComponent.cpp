@@ -2,7 +2,7 @@
 
 #include "engine/documents/PresetFileConstants.h"
 #include "presets/browser/BrowserScale.h"
-#include "presets/catalogue/PresetFileSearch.h"
+#include "presets/PresetFolderWalk.h"
 #include "presets/commands/PresetFileCommands.h"
 
 #include <BinaryData.h>
@@ -405,7 +405,7 @@ void QelPresetBrowserComponent::readAllPresets (bool keepFilters)
     scanPending = true;
     keepFiltersAfterScan = keepFilters;
 
-    const auto files = findPresetFiles (juce::File (presetRoot), fileExtension);
+    const auto files = PresetFolderWalk::listPresetFiles (juce::File (presetRoot), fileExtension, true);
 
     presetInfo->clearData();
 
