@@ -34,14 +34,15 @@ void QelMeter::timerCallback()
     if (processor == nullptr || processor->delayEngine == nullptr)
         return;
 
-    // A bar is repainted only when its level moved: an open editor with silence costs nothing.
+    // A bar is repainted only when the number of its lit segments changed, the one thing its
+    // picture depends on: a steady signal or silence costs no repaint at all.
     const auto& engine = *processor->delayEngine;
     const auto update = [] (MeterLed& bar, float level)
     {
-        if (level == bar.level)
-            return;
+        const auto changed = MeterLed::litSegments (level) != MeterLed::litSegments (bar.level);
         bar.level = level;
-        bar.repaint();
+        if (changed)
+            bar.repaint();
     };
     update (*left, levelForPeak (engine.outputLevelL.load()));
     update (*right, levelForPeak (engine.outputLevelR.load()));
