@@ -57,6 +57,11 @@ private:
     void processModel0 (StereoRead& x, float& inL, float& inR, const DelaySampleSettings& s);
     void processModel1 (StereoRead& x, const DelaySampleSettings& s);
     void processModel2 (StereoRead& x, float inL, float inR, const DelaySampleSettings& s);
+    void processModel2Loop (StereoRead& x, float inL, float inR, const DelaySampleSettings& s);
+    void processModel2Wet (StereoRead& x, const DelaySampleSettings& s);
+    void processModel2LoopSample (float& ioL, float& ioR, const DelaySampleSettings& s);
+    void processSamplesModel2 (float* ioL, float* ioR, const DelaySampleSettings* settings, int numSamples);
+    static bool model2WetIsFinite (const DelaySampleSettings& s) noexcept;
 
     int bufferLength = 0;
     QelFeedbackSaturation feedbackSaturation;
