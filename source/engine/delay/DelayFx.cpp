@@ -120,6 +120,14 @@ void DelayFx::clearBufferAndInitValues()
 
 void DelayFx::processModel0 (StereoRead& x, float& inL, float& inR, const DelaySampleSettings& s)
 {
+    const auto q = FilterMoog24::updateCoefficientsPair (*ladderL, *ladderR, pairOf (s.cutL, s.cutR), s.resonance);
+    processModel0With (x, inL, inR, s, q);
+}
+
+[[gnu::always_inline]] inline void DelayFx::processModel0With (StereoRead& x, float& inL, float& inR,
+                                                               const DelaySampleSettings& s,
+                                                               const FilterMoog24::PairCoefficients& q)
+{
     // Both channels' clip in the lanes (left, right, left, right), each lane exactly the scalar
     // arithmetic: a (|a| + c) / (a² + 1) / twoDrive with c = a > 0 ? 1 : 1.001.
     const auto twoDrive = 2.0f * s.drive;
@@ -139,13 +147,13 @@ void DelayFx::processModel0 (StereoRead& x, float& inL, float& inR, const DelayS
         // The ladder colours only the output; the loop carries the unfiltered saturation.
         x.wetL = oL;
         x.wetR = oR;
-        FilterMoog24::processPair (*ladderL, *ladderR, x.wetL, x.wetR, s.cutL, s.cutR, s.resonance);
+        FilterMoog24::processPairWith (*ladderL, *ladderR, q, x.wetL, x.wetR, s.resonance);
     }
     else
     {
         // The resonant ladder filters what enters the line; the echo runs through its
         // feedback-free twin.
-        FilterMoog24::processSpecialPair (*ladderL, *ladderR, inL, inR, oL, oR, s.cutL, s.cutR, s.resonance);
+        FilterMoog24::processSpecialPairWith (*ladderL, *ladderR, q, inL, inR, oL, oR, s.resonance);
         x.wetL = oL;
         x.wetR = oR;
     }
@@ -321,7 +329,8 @@ void DelayFx::processSamplesModel2 (float* ioL, float* ioR, const DelaySampleSet
 }
 
 template <int mode>
-inline void DelayFx::processSample (float& ioL, float& ioR, const DelaySampleSettings& s)
+inline void DelayFx::processSample (float& ioL, float& ioR, const DelaySampleSettings& s,
+                                    const FilterMoog24::PairCoefficients* model0Coefficients)
 {
     auto inL = ioL;
     auto inR = ioR;
@@ -340,6 +349,8 @@ inline void DelayFx::processSample (float& ioL, float& ioR, const DelaySampleSet
         processModel2 (x, inL, inR, s);
     else if constexpr (mode == 3)
         vesk3->process (xL, xR, s, x.feedbackL, x.feedbackR, x.wetL, x.wetR);
+    else if (model0Coefficients != nullptr)
+        processModel0With (x, inL, inR, s, *model0Coefficients);
     else
         processModel0 (x, inL, inR, s);
 
@@ -382,6 +393,38 @@ void DelayFx::processSamples (float* ioL, float* ioR, const DelaySampleSettings*
     }
 }
 
+void DelayFx::processSamplesModel0 (float* ioL, float* ioR, const DelaySampleSettings* settings, int numSamples)
+{
+    // The ladders' coefficients depend on the settings and the ladders' random sequences alone
+    // (a clear leaves those alone), so a stretch's coefficients are worked out first, in the
+    // order of its samples: that chain of divisions then no longer holds up the loop.
+    constexpr int stretch = 64;
+    FilterMoog24::PairCoefficients coefficients[stretch];
+    for (int start = 0; start < numSamples; start += stretch)
+    {
+        const auto count = std::min (stretch, numSamples - start);
+        const auto* const s = settings + start;
+        for (int i = 0; i < count; ++i)
+            coefficients[i] = FilterMoog24::updateCoefficientsPair (*ladderL, *ladderR, pairOf (s[i].cutL, s[i].cutR),
+                                                                    s[i].resonance);
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto n = start + i;
+            auto wL = ioL[n];
+            auto wR = ioR[n];
+            processSample<0> (wL, wR, s[i], &coefficients[i]);
+            if (! (isFiniteSample (wL) && isFiniteSample (wR)))
+            {
+                wL = wR = 0.0f;
+                clearBufferAndInitValues();
+            }
+            ioL[n] = wL;
+            ioR[n] = wR;
+        }
+    }
+}
+
 void DelayFx::processRun (float* ioL, float* ioR, const DelaySampleSettings* settings, int numSamples, int mode)
 {
     switch (mode)
@@ -389,6 +432,6 @@ void DelayFx::processRun (float* ioL, float* ioR, const DelaySampleSettings* set
         case 1:  processSamples<1> (ioL, ioR, settings, numSamples); break;
         case 2:  processSamplesModel2 (ioL, ioR, settings, numSamples); break;
         case 3:  processSamples<3> (ioL, ioR, settings, numSamples); break;
-        default: processSamples<0> (ioL, ioR, settings, numSamples); break;
+        default: processSamplesModel0 (ioL, ioR, settings, numSamples); break;
     }
 }
