@@ -120,6 +120,14 @@ void DelayFx::clearBufferAndInitValues()
 
 void DelayFx::processModel0 (StereoRead& x, float& inL, float& inR, const DelaySampleSettings& s)
 {
+    const auto q = FilterMoog24::updateCoefficientsPair (*ladderL, *ladderR, pairOf (s.cutL, s.cutR), s.resonance);
+    processModel0With (x, inL, inR, s, q);
+}
+
+[[gnu::always_inline]] inline void DelayFx::processModel0With (StereoRead& x, float& inL, float& inR,
+                                                               const DelaySampleSettings& s,
+                                                               const FilterMoog24::PairCoefficients& q)
+{
     // Both channels' clip in the lanes (left, right, left, right), each lane exactly the scalar
     // arithmetic: a (|a| + c) / (a² + 1) / twoDrive with c = a > 0 ? 1 : 1.001.
     const auto twoDrive = 2.0f * s.drive;
@@ -139,13 +147,13 @@ void DelayFx::processModel0 (StereoRead& x, float& inL, float& inR, const DelayS
         // The ladder colours only the output; the loop carries the unfiltered saturation.
         x.wetL = oL;
         x.wetR = oR;
-        FilterMoog24::processPair (*ladderL, *ladderR, x.wetL, x.wetR, s.cutL, s.cutR, s.resonance);
+        FilterMoog24::processPairWith (*ladderL, *ladderR, q, x.wetL, x.wetR, s.resonance);
     }
     else
     {
         // The resonant ladder filters what enters the line; the echo runs through its
         // feedback-free twin.
-        FilterMoog24::processSpecialPair (*ladderL, *ladderR, inL, inR, oL, oR, s.cutL, s.cutR, s.resonance);
+        FilterMoog24::processSpecialPairWith (*ladderL, *ladderR, q, inL, inR, oL, oR, s.resonance);
         x.wetL = oL;
         x.wetR = oR;
     }
@@ -183,24 +191,19 @@ void DelayFx::processModel1 (StereoRead& x, const DelaySampleSettings& s)
     x.feedbackR = hR * s.feedbackR * 1.3f;
 }
 
-void DelayFx::processModel2 (StereoRead& x, float inL, float inR, const DelaySampleSettings& s)
+// Model 2 in two halves: what the loop needs (the filtered read and the feedback), and the wet
+// signal made from the filtered read (Tube, the output filter with option FX, the high-pass).
+// The second half touches neither the lines nor the state of the first half, except the ladder,
+// which each sample uses in one half only (the first without option FX, the second with it).
+[[gnu::always_inline]] inline void DelayFx::processModel2Loop (StereoRead& x, float inL, float inR,
+                                                               const DelaySampleSettings& s)
 {
     auto cL = clampUnit (x.left);
     auto cR = clampUnit (x.right);
-    const auto resonance = s.resonance * 0.9f;
     if (! s.optionFx)
     {
-        filter.process (cL, cR, s.cutL, s.cutR, resonance);
+        filter.process (cL, cR, s.cutL, s.cutR, s.resonance * 0.9f);
     }
-
-    const auto d2 = s.drive * 0.8f + 0.05f;
-    const auto tubeGain = 6.0f * d2 * d2 + 1.0f;
-    auto tL = cL;
-    auto tR = cR;
-    tube.process (tL, tR, d2 * 0.3f);
-    const __m128 tubed = pairOf (tL, tR) / tubeGain;
-    tL = lane0 (tubed);
-    tR = lane1 (tubed);
 
     // The Tube stays out of the loop. Without feedback the loop's signal is a zero (the tanh is
     // always finite), which leaves a delay input other than a zero as it is when added.
@@ -217,17 +220,117 @@ void DelayFx::processModel2 (StereoRead& x, float inL, float inR, const DelaySam
         x.feedbackR = oR * s.feedbackR * 2.0f;
     }
 
+    x.left = cL;
+    x.right = cR;
+}
+
+[[gnu::always_inline]] inline void DelayFx::processModel2Wet (StereoRead& x, const DelaySampleSettings& s)
+{
+    const auto d2 = s.drive * 0.8f + 0.05f;
+    const auto tubeGain = 6.0f * d2 * d2 + 1.0f;
+    auto tL = x.left;
+    auto tR = x.right;
+    tube.process (tL, tR, d2 * 0.3f);
+    const __m128 tubed = pairOf (tL, tR) / tubeGain;
+    tL = lane0 (tubed);
+    tR = lane1 (tubed);
+
     if (s.optionFx)
     {
-        filter.process (tL, tR, s.cutL, s.cutR, resonance);
+        filter.process (tL, tR, s.cutL, s.cutR, s.resonance * 0.9f);
     }
 
     x.wetL = highPassL->process (tL, s.highPass) * 10.0f;
     x.wetR = highPassR->process (tR, s.highPass) * 10.0f;
 }
 
+void DelayFx::processModel2 (StereoRead& x, float inL, float inR, const DelaySampleSettings& s)
+{
+    processModel2Loop (x, inL, inR, s);
+    processModel2Wet (x, s);
+}
+
+// The read and the loop half of model 2 for one sample, with the write-back; the filtered read
+// goes out in ioL/ioR for processModel2Wet.
+[[gnu::always_inline]] inline void DelayFx::processModel2LoopSample (float& ioL, float& ioR,
+                                                                     const DelaySampleSettings& s)
+{
+    const auto inL = ioL;
+    const auto inR = ioR;
+
+    auto xL = allpassL.read (bufferL.get(), bufferLength, writeL, s.timeL, readL);
+    auto xR = allpassR.read (bufferR.get(), bufferLength, writeR, s.timeR, readR);
+
+    if (s.loFiBits < 1.0f)
+        bitReduction->quantise (xL, xR, s.loFiBits, 1.0f);
+
+    StereoRead x { xL, xR };
+    processModel2Loop (x, inL, inR, s);
+
+    const auto sL = x.feedbackL + inL;
+    const auto sR = x.feedbackR + inR;
+    writeStereoLines (bufferL.get(), bufferR.get(), writeL, writeR, bufferLength, sL, sR, s.pingPong);
+    if (++readL >= bufferLength) readL = 0;
+    if (++readR >= bufferLength) readR = 0;
+
+    ioL = x.left;
+    ioR = x.right;
+}
+
+// Model 2's wet signal is always finite while the settings below hold and the Tube's state is
+// finite: the read is limited to -1..1 before anything else, the ladder's output is bounded for
+// any state, the Tube's gain and its saturation are bounded, the division is by at least 1, and
+// the high-pass pole stays within 0.599..0.999 (its state is finite, since a wet signal that was
+// not is cleared).
+bool DelayFx::model2WetIsFinite (const DelaySampleSettings& s) noexcept
+{
+    return s.drive >= 0.0f && s.drive <= 5.0f && s.highPass >= 0.0f && s.highPass <= 1.0f
+           && s.resonance >= 0.0f && s.resonance <= 1.0f;
+}
+
+void DelayFx::processSamplesModel2 (float* ioL, float* ioR, const DelaySampleSettings* settings, int numSamples)
+{
+    // A stretch whose wet signal cannot fail the finite check, with the same option FX on every
+    // sample, runs in two passes: first the loop half of every sample, then the wet half of every
+    // sample. Each block of state still sees its samples in the same order (the ladder in one
+    // pass only), and no sample's loop half depends on an earlier sample's wet half, so the
+    // result is that of the sample-by-sample loop; the passes' shorter chains of dependent
+    // divisions let the processor overlap many more samples.
+    constexpr int stretch = 64;
+    for (int start = 0; start < numSamples; start += stretch)
+    {
+        const auto count = std::min (stretch, numSamples - start);
+        auto* const l = ioL + start;
+        auto* const r = ioR + start;
+        const auto* const s = settings + start;
+
+        const auto fx = s[0].optionFx;
+        auto twoPasses = count > 1 && tube.isFinite();
+        for (int i = 0; i < count && twoPasses; ++i)
+            twoPasses = s[i].optionFx == fx && model2WetIsFinite (s[i]);
+
+        if (! twoPasses)
+        {
+            processSamples<2> (l, r, s, count);
+            continue;
+        }
+
+        for (int i = 0; i < count; ++i)
+            processModel2LoopSample (l[i], r[i], s[i]);
+
+        for (int i = 0; i < count; ++i)
+        {
+            StereoRead x { l[i], r[i] };
+            processModel2Wet (x, s[i]);
+            l[i] = x.wetL;
+            r[i] = x.wetR;
+        }
+    }
+}
+
 template <int mode>
-inline void DelayFx::processSample (float& ioL, float& ioR, const DelaySampleSettings& s)
+inline void DelayFx::processSample (float& ioL, float& ioR, const DelaySampleSettings& s,
+                                    const FilterMoog24::PairCoefficients* model0Coefficients)
 {
     auto inL = ioL;
     auto inR = ioR;
@@ -246,6 +349,8 @@ inline void DelayFx::processSample (float& ioL, float& ioR, const DelaySampleSet
         processModel2 (x, inL, inR, s);
     else if constexpr (mode == 3)
         vesk3->process (xL, xR, s, x.feedbackL, x.feedbackR, x.wetL, x.wetR);
+    else if (model0Coefficients != nullptr)
+        processModel0With (x, inL, inR, s, *model0Coefficients);
     else
         processModel0 (x, inL, inR, s);
 
@@ -288,13 +393,45 @@ void DelayFx::processSamples (float* ioL, float* ioR, const DelaySampleSettings*
     }
 }
 
+void DelayFx::processSamplesModel0 (float* ioL, float* ioR, const DelaySampleSettings* settings, int numSamples)
+{
+    // The ladders' coefficients depend on the settings and the ladders' random sequences alone
+    // (a clear leaves those alone), so a stretch's coefficients are worked out first, in the
+    // order of its samples: that chain of divisions then no longer holds up the loop.
+    constexpr int stretch = 64;
+    FilterMoog24::PairCoefficients coefficients[stretch];
+    for (int start = 0; start < numSamples; start += stretch)
+    {
+        const auto count = std::min (stretch, numSamples - start);
+        const auto* const s = settings + start;
+        for (int i = 0; i < count; ++i)
+            coefficients[i] = FilterMoog24::updateCoefficientsPair (*ladderL, *ladderR, pairOf (s[i].cutL, s[i].cutR),
+                                                                    s[i].resonance);
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto n = start + i;
+            auto wL = ioL[n];
+            auto wR = ioR[n];
+            processSample<0> (wL, wR, s[i], &coefficients[i]);
+            if (! (isFiniteSample (wL) && isFiniteSample (wR)))
+            {
+                wL = wR = 0.0f;
+                clearBufferAndInitValues();
+            }
+            ioL[n] = wL;
+            ioR[n] = wR;
+        }
+    }
+}
+
 void DelayFx::processRun (float* ioL, float* ioR, const DelaySampleSettings* settings, int numSamples, int mode)
 {
     switch (mode)
     {
         case 1:  processSamples<1> (ioL, ioR, settings, numSamples); break;
-        case 2:  processSamples<2> (ioL, ioR, settings, numSamples); break;
+        case 2:  processSamplesModel2 (ioL, ioR, settings, numSamples); break;
         case 3:  processSamples<3> (ioL, ioR, settings, numSamples); break;
-        default: processSamples<0> (ioL, ioR, settings, numSamples); break;
+        default: processSamplesModel0 (ioL, ioR, settings, numSamples); break;
     }
 }

@@ -49,14 +49,24 @@ private:
         float wetL = 0.0f, wetR = 0.0f, feedbackL = 0.0f, feedbackR = 0.0f;
     };
 
+    // model0Coefficients: the ladders' coefficients for this sample, when worked out beforehand.
     template <int mode>
-    void processSample (float& ioL, float& ioR, const DelaySampleSettings& s);
+    void processSample (float& ioL, float& ioR, const DelaySampleSettings& s,
+                        const FilterMoog24::PairCoefficients* model0Coefficients = nullptr);
     template <int mode>
     void processSamples (float* ioL, float* ioR, const DelaySampleSettings* settings, int numSamples);
 
     void processModel0 (StereoRead& x, float& inL, float& inR, const DelaySampleSettings& s);
+    void processModel0With (StereoRead& x, float& inL, float& inR, const DelaySampleSettings& s,
+                            const FilterMoog24::PairCoefficients& q);
+    void processSamplesModel0 (float* ioL, float* ioR, const DelaySampleSettings* settings, int numSamples);
     void processModel1 (StereoRead& x, const DelaySampleSettings& s);
     void processModel2 (StereoRead& x, float inL, float inR, const DelaySampleSettings& s);
+    void processModel2Loop (StereoRead& x, float inL, float inR, const DelaySampleSettings& s);
+    void processModel2Wet (StereoRead& x, const DelaySampleSettings& s);
+    void processModel2LoopSample (float& ioL, float& ioR, const DelaySampleSettings& s);
+    void processSamplesModel2 (float* ioL, float* ioR, const DelaySampleSettings* settings, int numSamples);
+    static bool model2WetIsFinite (const DelaySampleSettings& s) noexcept;
 
     int bufferLength = 0;
     QelFeedbackSaturation feedbackSaturation;

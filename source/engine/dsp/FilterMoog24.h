@@ -38,12 +38,10 @@ public:
     float sampleRate = 44100.0f;
     float T = 1.0f / 44100.0f;
 
-private:
-    // Computes G, c and k for this sample (one random draw).
-    void updateCoefficients (float cutoff, float resonance) noexcept;
-    // One sample of the main resonant chain; x is the already inverted and boosted input.
-    float processMain (float x) noexcept;
-
+    // The coefficients processPair and processSpecialPair work out for a sample (one random draw
+    // from each filter), and those calls with the coefficients given. The coefficients depend on
+    // the cutoffs, the resonance and the random sequences alone, so an owner may work them out for
+    // a stretch of samples first, in the same order; a clear leaves the random sequences alone.
     // The pair forms: float lanes (left, right, left, right), double lanes (left, right).
     struct PairCoefficients
     {
@@ -52,6 +50,17 @@ private:
     };
     static PairCoefficients updateCoefficientsPair (FilterMoog24& left, FilterMoog24& right, __m128 cutoff,
                                                     float resonance) noexcept;
+    static void processPairWith (FilterMoog24& left, FilterMoog24& right, const PairCoefficients& q, float& ioL,
+                                 float& ioR, float resonance) noexcept;
+    static void processSpecialPairWith (FilterMoog24& left, FilterMoog24& right, const PairCoefficients& q, float& ioL,
+                                        float& ioR, float& sideL, float& sideR, float resonance) noexcept;
+
+private:
+    // Computes G, c and k for this sample (one random draw).
+    void updateCoefficients (float cutoff, float resonance) noexcept;
+    // One sample of the main resonant chain; x is the already inverted and boosted input.
+    float processMain (float x) noexcept;
+
     static __m128 processMainPair (FilterMoog24& left, FilterMoog24& right, const PairCoefficients& q,
                                    __m128 x) noexcept;
 
@@ -174,9 +183,15 @@ inline __m128 FilterMoog24::processMainPair (FilterMoog24& left, FilterMoog24& r
 inline void FilterMoog24::processPair (FilterMoog24& left, FilterMoog24& right, float& ioL, float& ioR, float cutoffL,
                                        float cutoffR, float resonance) noexcept
 {
+    const auto q = updateCoefficientsPair (left, right, moogPair::floats (cutoffL, cutoffR), resonance);
+    processPairWith (left, right, q, ioL, ioR, resonance);
+}
+
+inline void FilterMoog24::processPairWith (FilterMoog24& left, FilterMoog24& right, const PairCoefficients& q,
+                                           float& ioL, float& ioR, float resonance) noexcept
+{
     using namespace moogPair;
     const __m128 x = -floats (ioL, ioR) * (2.0f * resonance + 1.0f);
-    const auto q = updateCoefficientsPair (left, right, floats (cutoffL, cutoffR), resonance);
     const __m128 y = processMainPair (left, right, q, x);
     ioL = lane0 (y);
     ioR = lane1 (y);
@@ -186,10 +201,17 @@ inline void FilterMoog24::processSpecialPair (FilterMoog24& left, FilterMoog24& 
                                               float& sideL, float& sideR, float cutoffL, float cutoffR,
                                               float resonance) noexcept
 {
+    const auto q = updateCoefficientsPair (left, right, moogPair::floats (cutoffL, cutoffR), resonance);
+    processSpecialPairWith (left, right, q, ioL, ioR, sideL, sideR, resonance);
+}
+
+inline void FilterMoog24::processSpecialPairWith (FilterMoog24& left, FilterMoog24& right, const PairCoefficients& q,
+                                                  float& ioL, float& ioR, float& sideL, float& sideR,
+                                                  float resonance) noexcept
+{
     using namespace moogPair;
     const float boost = 2.0f * resonance + 1.0f;
     const __m128 x = -floats (ioL, ioR) * boost;
-    const auto q = updateCoefficientsPair (left, right, floats (cutoffL, cutoffR), resonance);
     const __m128 y = processMainPair (left, right, q, x);
     ioL = lane0 (y);
     ioR = lane1 (y);

@@ -37,6 +37,14 @@ public:
 
     void clear() noexcept { R1 = R2 = R3 = R4 = R5 = R6 = R7 = R8 = R9 = Lanes {}; }
 
+    // True when test holds for every state register.
+    template <typename Test>
+    bool allStates (Test&& test) const noexcept
+    {
+        return test (R1) && test (R2) && test (R3) && test (R4) && test (R5) && test (R6) && test (R7) && test (R8)
+               && test (R9);
+    }
+
 private:
     Lanes R1 {}, R2 {}, R3 {}, R4 {}, R5 {}, R6 {}, R7 {}, R8 {}, R9 {};
 

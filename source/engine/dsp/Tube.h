@@ -3,6 +3,7 @@
 #include "engine/dsp/HalfBandDecimator.h"
 
 #include <immintrin.h>
+#include <limits>
 
 // Saturator run at four times the rate: the driven input is Hermite-interpolated to four
 // sub-samples between the two previous inputs, soft-clipped with half a rational tanh of twice
@@ -27,6 +28,18 @@ class StereoTube
 {
 public:
     void process (float& ioL, float& ioR, float drive) noexcept;
+
+    // True when every value of the state is finite. An input that is not finite or a drive far
+    // beyond its range leaves values in the history that are not for a few samples.
+    bool isFinite() const noexcept
+    {
+        const auto finite = [] (__m128 v) noexcept
+        {
+            const auto magnitude = _mm_andnot_ps (_mm_set1_ps (-0.0f), v);
+            return _mm_movemask_ps (_mm_cmple_ps (magnitude, _mm_set1_ps (std::numeric_limits<float>::max()))) == 0xf;
+        };
+        return finite (H0) && finite (H1) && finite (H2) && finite (H3) && decimator.allStates (finite);
+    }
 
 private:
     __m128 H0 = _mm_setzero_ps(), H1 = _mm_setzero_ps(), H2 = _mm_setzero_ps(), H3 = _mm_setzero_ps();
