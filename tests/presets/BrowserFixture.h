@@ -29,14 +29,7 @@ public:
 
     juce::File writeUserPreset (const juce::String& relativePath, const std::map<juce::String, juce::String>& attributes = {})
     {
-        const auto file = root.getChildFile (relativePath);
-        file.getParentDirectory().createDirectory();
-        juce::XmlElement element (PresetDocument::tagName);
-        element.setAttribute ("version", 5);
-        for (const auto& [name, value] : attributes)
-            element.setAttribute (name, value);
-        EXPECT_TRUE (PresetDocument::writeFile (file, PresetDocument::toFileText (element)));
-        return file;
+        return writePresetFile (root, relativePath, attributes);
     }
 
     // Opens a browser the way the toolbar does: added, laid out, presets read, current program

@@ -8,6 +8,20 @@
 
 #include <map>
 
+// Writes a preset file below the folder (folders created) holding the given root attributes.
+inline juce::File writePresetFile (const juce::File& folder, const juce::String& relativePath,
+                                   const std::map<juce::String, juce::String>& attributes = {})
+{
+    const auto file = folder.getChildFile (relativePath);
+    file.getParentDirectory().createDirectory();
+    juce::XmlElement element (PresetDocument::tagName);
+    element.setAttribute ("version", 5);
+    for (const auto& [name, value] : attributes)
+        element.setAttribute (name, value);
+    EXPECT_TRUE (PresetDocument::writeFile (file, PresetDocument::toFileText (element)));
+    return file;
+}
+
 // A fresh preset folder for one test, deleted afterwards.
 class PresetFolder
 {
@@ -23,14 +37,7 @@ public:
     // Writes a preset file (folders created) holding the given root attributes.
     juce::File write (const juce::String& relativePath, const std::map<juce::String, juce::String>& attributes = {}) const
     {
-        const auto file = root.getChildFile (relativePath);
-        file.getParentDirectory().createDirectory();
-        juce::XmlElement element (PresetDocument::tagName);
-        element.setAttribute ("version", 5);
-        for (const auto& [name, value] : attributes)
-            element.setAttribute (name, value);
-        EXPECT_TRUE (PresetDocument::writeFile (file, PresetDocument::toFileText (element)));
-        return file;
+        return writePresetFile (root, relativePath, attributes);
     }
 
     juce::String path() const { return juce::File::addTrailingSeparator (root.getFullPathName()); }
