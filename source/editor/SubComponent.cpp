@@ -505,8 +505,23 @@ void SubComponent::paint (juce::Graphics& g)
     // drawn (text layout is the costly part of this layer).
     const auto touches = [&g] (juce::Rectangle<int> area) { return g.clipRegionIntersects (area); };
 
+    // A frame draws only its 5-pixel outline and its title tab: a repaint that lies wholly inside
+    // it, clear of the tab (the LFO bars inside MODULATION), leaves it out.
+    const auto clip = g.getClipBounds();
+    const auto frameTouched = [&] (const auto& f)
+    {
+        const juce::Rectangle<float> frame (f.x, f.y, f.w, f.h);
+        if (! touches (frame.getSmallestIntegerContainer().expanded (4, 20)))
+            return false;
+
+        const auto tabWidth = juce::jmin (f.w, 180.0f);
+        const juce::Rectangle<float> tab (f.x + f.w / 2.0f - tabWidth / 2.0f, f.onTop ? f.y : f.y + f.h - 18.0f,
+                                          tabWidth, 18.0f);
+        return ! frame.reduced (4.0f).contains (clip.toFloat())
+               || tab.getSmallestIntegerContainer().expanded (4, 20).intersects (clip);
+    };
     for (const auto& f : frames)
-        if (touches (juce::Rectangle<float> (f.x, f.y, f.w, f.h).getSmallestIntegerContainer().expanded (4, 20)))
+        if (frameTouched (f))
             QelLookAndFeel::drawBorder (laf, g, f.x, f.y, f.w, f.h, f.title, f.onTop);
 
     const std::pair<juce::Component*, const char*> titles[] = {
@@ -515,16 +530,21 @@ void SubComponent::paint (juce::Graphics& g)
         { delayDepthKnob.get(), "DELAY" }, { filterDepthKnob.get(), "FILTER" }, { bitsKnob.get(), "BITS" },
         { sampleRateKnob.get(), "SR" },
     };
-    const auto titleArea = [] (juce::Component& c)
+    // A title is centred under its control: only the width of its text counts (the LFO bars sit
+    // beside RATE's box, not under its letters).
+    const auto bottomTitleFont = QelLookAndFeel::titleBottomFont();
+    const auto titleArea = [&bottomTitleFont] (juce::Component& c, const char* title, int offset)
     {
-        return c.getBounds().withTop (c.getBottom() - 40).withHeight (100).expanded (c.getWidth() / 2 + 4, 0);
+        const auto box = QelLookAndFeel::titleBottomBox (c, offset);
+        const auto textWidth = (int) std::ceil (bottomTitleFont.getStringWidthFloat (title)) + 8;
+        return box.withSizeKeepingCentre (juce::jmin (box.getWidth(), textWidth), box.getHeight()).expanded (2, 8);
     };
     for (const auto& [component, title] : titles)
-        if (touches (titleArea (*component)))
+        if (touches (titleArea (*component, title, -10)))
             QelLookAndFeel::drawTitleBottom (laf, g, *component, title, -10);
-    if (touches (titleArea (*wetFader)))
+    if (touches (titleArea (*wetFader, "WET", -29)))
         QelLookAndFeel::drawTitleBottom (laf, g, *wetFader, "WET", -29);
-    if (touches (titleArea (*dryFader)))
+    if (touches (titleArea (*dryFader, "DRY", -29)))
         QelLookAndFeel::drawTitleBottom (laf, g, *dryFader, "DRY", -29);
 
     g.setColour (laf.findColour (QelColourId::text));

@@ -616,3 +616,38 @@ TEST_F (Panel, ASmallRepaintDrawsWhatAFullPaintDrawsThere)
         EXPECT_LE (largest, 12);
     }
 }
+
+// The same over the whole panel, in small tiles on a grid that does not line up with the layout:
+// every frame, title and text the panel leaves out of a small repaint must really lie outside it.
+TEST_F (Panel, SmallRepaintsAnywhereDrawWhatAFullPaintDraws)
+{
+    auto& p = panel();
+    p.stopTimer();
+    const auto full = RenderedComponent::render (p);
+
+    std::vector<juce::String> wrong;
+    for (int top = 3; top < 560; top += 17)
+        for (int left = 5; left < 912; left += 23)
+        {
+            const juce::Rectangle<int> area (left, top, 9, 7);
+            juce::Image partial (juce::Image::ARGB, 912, 560, true);
+            {
+                juce::Graphics g (partial);
+                g.reduceClipRegion (area);
+                p.paintEntireComponent (g, false);
+            }
+
+            int largest = 0;
+            for (int y = area.getY(); y < juce::jmin (560, area.getBottom()); ++y)
+                for (int x = area.getX(); x < juce::jmin (912, area.getRight()); ++x)
+                {
+                    const auto a = partial.getPixelAt (x, y), b = full.getPixelAt (x, y);
+                    largest = std::max ({ largest, std::abs (a.getRed() - b.getRed()),
+                                          std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()) });
+                }
+            if (largest > 12)
+                wrong.push_back (area.toString() + " differs by " + juce::String (largest));
+        }
+
+    EXPECT_TRUE (wrong.empty()) << juce::StringArray (wrong.data(), (int) wrong.size()).joinIntoString ("\n");
+}

@@ -227,10 +227,14 @@ void QelLookAndFeel::drawTitleBottom (juce::LookAndFeel& laf, juce::Graphics& g,
                                       juce::String title, int offset)
 {
     g.setColour (laf.findColour (QelColourId::text));
-    g.setFont (getFont (16.0f, juce::Font::bold, "Arial Black"));
+    g.setFont (titleBottomFont());
+    g.drawText (title, titleBottomBox (component, offset), juce::Justification::centred, true);
+}
 
+juce::Font QelLookAndFeel::titleBottomFont() { return getFont (16.0f, juce::Font::bold, "Arial Black"); }
+
+juce::Rectangle<int> QelLookAndFeel::titleBottomBox (const juce::Component& component, int offset)
+{
     const auto b = component.getBounds();
-    const juce::Rectangle<int> box (b.getX() + b.getWidth() / 2 - b.getWidth(), b.getBottom() + offset,
-                                    2 * b.getWidth(), 30);
-    g.drawText (title, box, juce::Justification::centred, true);
+    return { b.getX() + b.getWidth() / 2 - b.getWidth(), b.getBottom() + offset, 2 * b.getWidth(), 30 };
 }

@@ -103,6 +103,9 @@ public:
     // A title centred under a component, in a box twice as wide as the component.
     static void drawTitleBottom (juce::LookAndFeel& laf, juce::Graphics& g, juce::Component& component,
                                  juce::String title, int offset);
+    // The font of those titles and the box drawTitleBottom centres one in.
+    static juce::Font titleBottomFont();
+    static juce::Rectangle<int> titleBottomBox (const juce::Component& component, int offset);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelLookAndFeel)
 };
