@@ -399,31 +399,51 @@ void DelayEngine::process (float* ioL, float* ioR, const float* scL, const float
 void DelayEngine::processBlock (float* left, float* right, const float* sidechainLeft, const float* sidechainRight,
                                 int numSamples)
 {
+    // Planning touches neither the models nor the samples they and the mix work on (the mix
+    // writes a stretch, the planning reads the next one), and the samples are planned in their
+    // order: so the next stretch may be planned while the models run this one.
+    const auto plannerAt = [&] (int start, ChunkPlan& chunk)
+    {
+        ChunkPlanner planner;
+        planner.engine = this;
+        planner.chunk = &chunk;
+        planner.left = left + start;
+        planner.right = right + start;
+        planner.sidechainLeft = sidechainLeft != nullptr ? sidechainLeft + start : nullptr;
+        planner.sidechainRight = sidechainRight != nullptr ? sidechainRight + start : nullptr;
+        planner.count = std::max (0, std::min (planChunk, numSamples - start));
+        return planner;
+    };
+
+    if (numSamples <= 0)
+        return;
+
+    size_t current = 0;
+    auto first = plannerAt (0, chunkPlans[current]);
+    first.planRest();
+
     for (int start = 0; start < numSamples; start += planChunk)
     {
         const auto count = std::min (planChunk, numSamples - start);
-        for (int i = 0; i < count; ++i)
-        {
-            const auto n = start + i;
-            const auto k = static_cast<size_t> (i);
-            planSample (left[n], right[n], sidechainLeft != nullptr ? sidechainLeft[n] : 0.0f,
-                        sidechainRight != nullptr ? sidechainRight[n] : 0.0f, plans[k], planSettings[k]);
-            wetL[k] = plans[k].delayInL;
-            wetR[k] = plans[k].delayInR;
-        }
+        auto& chunk = chunkPlans[current];
+        auto next = plannerAt (start + planChunk, chunkPlans[current ^ 1]);
+        const DelayFx::SideWork sideWork { &ChunkPlanner::step, &next };
 
-        runModels (wetL.data(), wetR.data(), plans.data(), planSettings.data(), count);
+        runModels (chunk.wetL.data(), chunk.wetR.data(), chunk.plans.data(), chunk.settings.data(), count,
+                   next.count > 0 ? &sideWork : nullptr);
+        next.planRest();
 
         for (int i = 0; i < count; ++i)
         {
             const auto k = static_cast<size_t> (i);
-            mixSample (left + start + i, right + start + i, wetL[k], wetR[k], plans[k]);
+            mixSample (left + start + i, right + start + i, chunk.wetL[k], chunk.wetR[k], chunk.plans[k]);
         }
+        current ^= 1;
     }
 }
 
 void DelayEngine::runModels (float* ioL, float* ioR, const SamplePlan* plan, const DelaySampleSettings* settings,
-                             int numSamples)
+                             int numSamples, const DelayFx::SideWork* sideWork)
 {
     // Runs of samples planned for the same model. A change of model silences models 0 to 3;
     // model 4's lines keep their echoes.
@@ -444,7 +464,7 @@ void DelayEngine::runModels (float* ioL, float* ioR, const SamplePlan* plan, con
         if (currentMode == 4)
             mode4Delay->processRun (ioL + i, ioR + i, settings + i, end - i);
         else
-            delayFx->processRun (ioL + i, ioR + i, settings + i, end - i, currentMode);
+            delayFx->processRun (ioL + i, ioR + i, settings + i, end - i, currentMode, sideWork);
         i = end;
     }
 }
@@ -600,4 +620,28 @@ void DelayEngine::runModels (float* ioL, float* ioR, const SamplePlan* plan, con
 
     plan.dry = drySmoother.value;
     plan.wet = wetSmoother.value;
+}
+
+void DelayEngine::ChunkPlanner::planNext() noexcept
+{
+    const auto k = static_cast<size_t> (done);
+    auto& plan = chunk->plans[k];
+    engine->planSample (left[done], right[done], sidechainLeft != nullptr ? sidechainLeft[done] : 0.0f,
+                        sidechainRight != nullptr ? sidechainRight[done] : 0.0f, plan, chunk->settings[k]);
+    chunk->wetL[k] = plan.delayInL;
+    chunk->wetR[k] = plan.delayInR;
+    ++done;
+}
+
+void DelayEngine::ChunkPlanner::planRest() noexcept
+{
+    while (done < count)
+        planNext();
+}
+
+void DelayEngine::ChunkPlanner::step (void* context) noexcept
+{
+    auto& planner = *static_cast<ChunkPlanner*> (context);
+    if (planner.done < planner.count)
+        planner.planNext();
 }

@@ -161,15 +161,34 @@ private:
 
     void planSample (float inL, float inR, float sidechainL, float sidechainR, SamplePlan& plan,
                      DelaySampleSettings& settings);
-    // ioL/ioR: the delay inputs on entry, the wet signals on return.
-    void runModels (float* ioL, float* ioR, const SamplePlan* plan, const DelaySampleSettings* settings, int numSamples);
+    // ioL/ioR: the delay inputs on entry, the wet signals on return. sideWork goes to the models.
+    void runModels (float* ioL, float* ioR, const SamplePlan* plan, const DelaySampleSettings* settings, int numSamples,
+                    const DelayFx::SideWork* sideWork = nullptr);
     void mixSample (float* ioL, float* ioR, float wetSampleL, float wetSampleR, const SamplePlan& plan);
 
-    // The stretch of samples processBlock plans ahead. Audio thread.
+    // The stretch of samples processBlock plans ahead, and the plans of two stretches: while the
+    // models run one stretch, the next one is planned alongside. Audio thread.
     static constexpr int planChunk = 64;
-    std::array<SamplePlan, static_cast<size_t> (planChunk)> plans {};
-    std::array<DelaySampleSettings, static_cast<size_t> (planChunk)> planSettings {};
-    std::array<float, static_cast<size_t> (planChunk)> wetL {}, wetR {};
+    struct ChunkPlan
+    {
+        std::array<SamplePlan, static_cast<size_t> (planChunk)> plans {};
+        std::array<DelaySampleSettings, static_cast<size_t> (planChunk)> settings {};
+        std::array<float, static_cast<size_t> (planChunk)> wetL {}, wetR {};
+    };
+    std::array<ChunkPlan, 2> chunkPlans {};
+
+    // Plans the samples of a stretch one at a time, from the block's input at the stretch.
+    struct ChunkPlanner
+    {
+        DelayEngine* engine = nullptr;
+        ChunkPlan* chunk = nullptr;
+        const float *left = nullptr, *right = nullptr, *sidechainLeft = nullptr, *sidechainRight = nullptr;
+        int count = 0, done = 0;
+
+        void planNext() noexcept;
+        void planRest() noexcept;
+        static void step (void* context) noexcept;
+    };
 
     JUCE_DECLARE_NON_COPYABLE (DelayEngine)
 };
