@@ -159,7 +159,31 @@ private:
         int mode = 0;
     };
 
-    void planSample (float inL, float inR, float sidechainL, float sidechainR, SamplePlan& plan,
+    // The settings fields as planning reads them, with what follows from them alone. Taken once
+    // for a stretch of samples: the caller makes no changes within a block, and a change from
+    // another thread is picked up at the next stretch.
+    struct PlanInputs
+    {
+        int mode = 0;
+        float rateTarget = 0.0f;                 // the LFO rate, at most one cycle per sample
+        bool lfoSync = false;
+        LfoMode waveform = LfoMode::triangle;
+        float cutoff = 0.0f, resonance = 0.0f, feedbackL = 0.0f, feedbackR = 0.0f, dry = 0.0f, wet = 0.0f;
+        float cutoffDepth = 0.0f, lfoWidth = 0.0f;
+        float timeDepth = 0.0f, timeTargetL = 0.0f, timeTargetR = 0.0f;
+        bool bypass = false, optionFx = false, pingPong = false, ducking = false, sidechain = false;
+        float loFiBits = 1.0f, loFiRate = 1.0f, highPass = 0.0f, drive = 0.0f;
+    };
+    PlanInputs readPlanInputs() noexcept;
+
+    // Whether every smoother already sits at its target in the inputs, so that stepping it
+    // changes nothing (and keeps changing nothing while the inputs stay).
+    bool smoothersSettled (const PlanInputs& in) const noexcept;
+
+    // settled: smoothersSettled (in) held when the inputs were taken; the smoothers' steps are
+    // then left out.
+    template <bool settled>
+    void planSample (const PlanInputs& in, float inL, float inR, float sidechainL, float sidechainR, SamplePlan& plan,
                      DelaySampleSettings& settings);
     // ioL/ioR: the delay inputs on entry, the wet signals on return. sideWork goes to the models.
     void runModels (float* ioL, float* ioR, const SamplePlan* plan, const DelaySampleSettings* settings, int numSamples,
@@ -184,6 +208,8 @@ private:
         ChunkPlan* chunk = nullptr;
         const float *left = nullptr, *right = nullptr, *sidechainLeft = nullptr, *sidechainRight = nullptr;
         int count = 0, done = 0;
+        PlanInputs inputs;
+        bool settled = false;
 
         void planNext() noexcept;
         void planRest() noexcept;
