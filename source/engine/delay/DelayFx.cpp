@@ -431,17 +431,17 @@ void DelayFx::processSamplesModel0 (float* ioL, float* ioR, const DelaySampleSet
     }
 }
 
-// The rest of a model 3 sample after its saturation: the downsampling and filters, the write-back
-// and the finite check (false for a wet signal that was not finite: the sample then gives 0 and
-// everything is cleared). readPositionL/R: where the sample's reads were.
-[[gnu::always_inline]] inline bool DelayFx::finishModel3Sample (const __m128 (&saturated)[4],
-                                                                const DelaySampleSettings& s, float& ioL,
-                                                                float& ioR, int readPositionL, int readPositionR)
+// The rest of a model 3 sample after its downsampling: the filters, the write-back and the finite
+// check (false for a wet signal that was not finite: the sample then gives 0 and everything is
+// cleared). readPositionL/R: where the sample's reads were.
+[[gnu::always_inline]] inline bool DelayFx::finishModel3Sample (__m128 downsampled, const DelaySampleSettings& s,
+                                                                float& ioL, float& ioR, int readPositionL,
+                                                                int readPositionR)
 {
     const auto inL = ioL;
     const auto inR = ioR;
     StereoRead x { 0.0f, 0.0f };
-    vesk3->downsample (saturated, s, x.feedbackL, x.feedbackR, x.wetL, x.wetR);
+    vesk3->filter (downsampled, s, x.feedbackL, x.feedbackR, x.wetL, x.wetR);
 
     const auto sL = x.feedbackL + inL;
     const auto sR = x.feedbackR + inR;
@@ -465,14 +465,14 @@ void DelayFx::processSamplesModel3 (float* ioL, float* ioR, const DelaySampleSet
 {
     // The saturator's four solves of a sample are one chain of dependent divisions, and the
     // processor only overlaps other work with it when that work sits between the solves: so
-    // sample i's solves run with the downsampling and write-back of sample i - 1, the read and
-    // upsampling of sample i + 1 and a step of the side work in between. Every block of state
-    // still sees its samples in order. The read of sample i + 1 before the write of sample i
-    // reads the same as after it while the delay is at least two samples, and the lo-fi read
-    // (whose dither state a clear leaves alone) is off. A sample whose wet signal is not finite
-    // clears everything, as in the plain loop: the next sample's solve that has already run is
-    // undone (the saturator's memory is the one state a clear leaves alone), and that sample
-    // starts again from its read.
+    // sample i's solves run with the downsampling, filtering and write-back of sample i - 1, a
+    // step of the side work and the read and upsampling of sample i + 1 in between. Every block
+    // of state still sees its samples in order. The read of sample i + 1 before the write of
+    // sample i reads the same as after it while the delay is at least two samples, and the lo-fi
+    // read (whose dither state a clear leaves alone) is off. A sample whose wet signal is not
+    // finite clears everything, as in the plain loop: the next sample's solves that have already
+    // run are undone (the saturator's memory is the one state a clear leaves alone), and that
+    // sample starts again from its read.
     const auto sideStep = [sideWork]
     {
         if (sideWork != nullptr)
@@ -512,24 +512,18 @@ void DelayFx::processSamplesModel3 (float* ioL, float* ioR, const DelaySampleSet
             const auto& s = settings[i];
             const auto compensation = QelVesk3::compensationFor (s.drive);
             const auto saturatorBefore = vesk3->getSaturatorState();
-            const auto u0 = vesk3->saturate (driven[0], compensation);
 
-            if (pending && ! finishModel3Sample (saturated, settings[i - 1], ioL[i - 1], ioR[i - 1], pendingL, pendingR))
+            const auto u0 = vesk3->saturate (driven[0], compensation);
+            __m128 downsampled = _mm_setzero_ps();
+            if (pending)
+                downsampled = vesk3->downsample (saturated);
+
+            const auto u1 = vesk3->saturate (driven[1], compensation);
+            if (pending && ! finishModel3Sample (downsampled, settings[i - 1], ioL[i - 1], ioR[i - 1], pendingL, pendingR))
             {
                 vesk3->setSaturatorState (saturatorBefore);
                 break;
             }
-
-            const auto u1 = vesk3->saturate (driven[1], compensation);
-
-            const auto next = i + 1;
-            const auto readsNext = next < numSamples && settings[next].loFiBits >= 1.0f
-                                   && allpassL.wholeFor (settings[next].timeL, bufferLength) >= 2
-                                   && allpassR.wholeFor (settings[next].timeR, bufferLength) >= 2;
-            __m128 nextDriven[4];
-            int nextL = 0, nextR = 0;
-            if (readsNext)
-                readAndUpsample (settings[next], 1, nextDriven, nextL, nextR);
 
             const auto u2 = vesk3->saturate (driven[2], compensation);
             sideStep();
@@ -540,9 +534,13 @@ void DelayFx::processSamplesModel3 (float* ioL, float* ioR, const DelaySampleSet
             saturated[2] = u2;
             saturated[3] = u3;
 
+            const auto next = i + 1;
+            const auto readsNext = next < numSamples && settings[next].loFiBits >= 1.0f
+                                   && allpassL.wholeFor (settings[next].timeL, bufferLength) >= 2
+                                   && allpassR.wholeFor (settings[next].timeR, bufferLength) >= 2;
             if (! readsNext)
             {
-                finishModel3Sample (saturated, s, ioL[i], ioR[i], positionL, positionR);
+                finishModel3Sample (vesk3->downsample (saturated), s, ioL[i], ioR[i], positionL, positionR);
                 i = next;
                 break;
             }
@@ -550,10 +548,7 @@ void DelayFx::processSamplesModel3 (float* ioL, float* ioR, const DelaySampleSet
             pending = true;
             pendingL = positionL;
             pendingR = positionR;
-            positionL = nextL;
-            positionR = nextR;
-            for (size_t k = 0; k < 4; ++k)
-                driven[k] = nextDriven[k];
+            readAndUpsample (settings[next], 1, driven, positionL, positionR);
             i = next;
         }
     }

@@ -80,7 +80,7 @@ private:
     static bool model2WetIsFinite (const DelaySampleSettings& s) noexcept;
     void processSamplesModel3 (float* ioL, float* ioR, const DelaySampleSettings* settings, int numSamples,
                                const SideWork* sideWork);
-    bool finishModel3Sample (const __m128 (&saturated)[4], const DelaySampleSettings& s, float& ioL, float& ioR,
+    bool finishModel3Sample (__m128 downsampled, const DelaySampleSettings& s, float& ioL, float& ioR,
                              int readPositionL, int readPositionR);
 
     int bufferLength = 0;

@@ -82,7 +82,7 @@ void QelVesk3::process (float xL, float xR, const DelaySampleSettings& s, float&
     for (size_t k = 0; k < 4; ++k)
         u[k] = saturate (driven[k], compensation);
 
-    downsample (u, s, fL, fR, wetL, wetR);
+    filter (downsample (u), s, fL, fR, wetL, wetR);
 }
 
 void QelVesk3::upsample (float xL, float xR, float drive, __m128 (&driven)[4]) noexcept
@@ -100,8 +100,7 @@ void QelVesk3::upsample (float xL, float xR, float drive, __m128 (&driven)[4]) n
         sample = sample * g;
 }
 
-void QelVesk3::downsample (const __m128 (&u)[4], const DelaySampleSettings& s, float& fL, float& fR, float& wetL,
-                           float& wetR)
+__m128 QelVesk3::downsample (const __m128 (&u)[4]) noexcept
 {
     auto& st = *stages;
 
@@ -109,7 +108,11 @@ void QelVesk3::downsample (const __m128 (&u)[4], const DelaySampleSettings& s, f
     // (a, b) into y.
     const __m128 a = st.downSteep.processSample (u[0], u[1]);
     const __m128 b = st.downSteep.processSample (u[2], u[3]);
-    const __m128 y = st.downMiddle.processSample (a, b);
+    return st.downMiddle.processSample (a, b);
+}
+
+void QelVesk3::filter (__m128 y, const DelaySampleSettings& s, float& fL, float& fR, float& wetL, float& wetR)
+{
     const auto yL = _mm_cvtss_f32 (y);
     const auto yR = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, _MM_SHUFFLE (1, 1, 1, 1)));
 
