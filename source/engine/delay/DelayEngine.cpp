@@ -408,13 +408,13 @@ void DelayEngine::processBlock (float* left, float* right, const float* sidechai
         ChunkPlanner planner;
         planner.engine = this;
         planner.chunk = &chunk;
-        planner.left = left + start;
-        planner.right = right + start;
-        planner.sidechainLeft = sidechainLeft != nullptr ? sidechainLeft + start : nullptr;
-        planner.sidechainRight = sidechainRight != nullptr ? sidechainRight + start : nullptr;
         planner.count = std::max (0, std::min (planChunk, numSamples - start));
         if (planner.count > 0)
         {
+            planner.left = left + start;
+            planner.right = right + start;
+            planner.sidechainLeft = sidechainLeft != nullptr ? sidechainLeft + start : nullptr;
+            planner.sidechainRight = sidechainRight != nullptr ? sidechainRight + start : nullptr;
             planner.inputs = readPlanInputs();
             planner.settled = smoothersSettled (planner.inputs);
         }
