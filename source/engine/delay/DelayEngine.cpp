@@ -680,7 +680,7 @@ template <bool settled>
     plan.wet = wetSmoother.value;
 }
 
-void DelayEngine::ChunkPlanner::planNext() noexcept
+[[gnu::always_inline]] inline void DelayEngine::ChunkPlanner::planNext() noexcept
 {
     const auto k = static_cast<size_t> (done);
     auto& plan = chunk->plans[k];
