@@ -101,6 +101,16 @@ TEST (DelayFxRun, ARunOfSamplesSoundsAsTheSameSamplesOneByOneInEveryModel)
                   s.resonance = 40.0f;
               }
           }, 1.0e30f },
+        // A high-pass far outside its range for a dozen samples at a time makes the wet signal
+        // overflow within a run, so the guard clears the lines in the middle of a run.
+        { "wet signal overflowing within runs", [] (int i, DelaySampleSettings& s) {
+              if (i % 300 >= 150 && i % 300 < 162)
+                  s.highPass = -1.0e6f;
+          }, 0.25f },
+        { "delay shorter than a run", [] (int i, DelaySampleSettings& s) {
+              s.timeL = static_cast<float> (i % 70) / 95999.0f;
+              s.timeR = 3.0f / 95999.0f;
+          }, 0.25f },
     };
 
     for (int mode = 0; mode <= 3; ++mode)

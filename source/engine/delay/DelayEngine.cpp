@@ -388,7 +388,8 @@ void DelayEngine::process (float* ioL, float* ioR, const float* scL, const float
 {
     SamplePlan plan;
     DelaySampleSettings settings;
-    planSample (*ioL, *ioR, *scL, *scR, plan, settings);
+    const auto inputs = readPlanInputs();
+    planSample<false> (inputs, *ioL, *ioR, *scL, *scR, plan, settings);
 
     auto wL = plan.delayInL;
     auto wR = plan.delayInR;
@@ -399,31 +400,56 @@ void DelayEngine::process (float* ioL, float* ioR, const float* scL, const float
 void DelayEngine::processBlock (float* left, float* right, const float* sidechainLeft, const float* sidechainRight,
                                 int numSamples)
 {
+    // Planning touches neither the models nor the samples they and the mix work on (the mix
+    // writes a stretch, the planning reads the next one), and the samples are planned in their
+    // order: so the next stretch may be planned while the models run this one.
+    const auto plannerAt = [&] (int start, ChunkPlan& chunk)
+    {
+        ChunkPlanner planner;
+        planner.engine = this;
+        planner.chunk = &chunk;
+        planner.count = std::max (0, std::min (planChunk, numSamples - start));
+        if (planner.count > 0)
+        {
+            planner.left = left + start;
+            planner.right = right + start;
+            planner.sidechainLeft = sidechainLeft != nullptr ? sidechainLeft + start : nullptr;
+            planner.sidechainRight = sidechainRight != nullptr ? sidechainRight + start : nullptr;
+            planner.inputs = readPlanInputs();
+            planner.settled = smoothersSettled (planner.inputs);
+        }
+        return planner;
+    };
+
+    if (numSamples <= 0)
+        return;
+
+    size_t current = 0;
+    auto first = plannerAt (0, chunkPlans[current]);
+    first.planRest();
+
     for (int start = 0; start < numSamples; start += planChunk)
     {
         const auto count = std::min (planChunk, numSamples - start);
-        for (int i = 0; i < count; ++i)
-        {
-            const auto n = start + i;
-            const auto k = static_cast<size_t> (i);
-            planSample (left[n], right[n], sidechainLeft != nullptr ? sidechainLeft[n] : 0.0f,
-                        sidechainRight != nullptr ? sidechainRight[n] : 0.0f, plans[k], planSettings[k]);
-            wetL[k] = plans[k].delayInL;
-            wetR[k] = plans[k].delayInR;
-        }
+        auto& chunk = chunkPlans[current];
+        auto next = plannerAt (start + planChunk, chunkPlans[current ^ 1]);
+        const DelayFx::SideWork sideWork { &ChunkPlanner::step, &next };
 
-        runModels (wetL.data(), wetR.data(), plans.data(), planSettings.data(), count);
+        runModels (chunk.wetL.data(), chunk.wetR.data(), chunk.plans.data(), chunk.settings.data(), count,
+                   next.count > 0 ? &sideWork : nullptr);
+        next.planRest();
 
         for (int i = 0; i < count; ++i)
         {
             const auto k = static_cast<size_t> (i);
-            mixSample (left + start + i, right + start + i, wetL[k], wetR[k], plans[k]);
+            mixSample (left + start + i, right + start + i, chunk.wetL[k], chunk.wetR[k], chunk.plans[k]);
         }
+        current ^= 1;
     }
 }
 
 void DelayEngine::runModels (float* ioL, float* ioR, const SamplePlan* plan, const DelaySampleSettings* settings,
-                             int numSamples)
+                             int numSamples, const DelayFx::SideWork* sideWork)
 {
     // Runs of samples planned for the same model. A change of model silences models 0 to 3;
     // model 4's lines keep their echoes.
@@ -444,7 +470,7 @@ void DelayEngine::runModels (float* ioL, float* ioR, const SamplePlan* plan, con
         if (currentMode == 4)
             mode4Delay->processRun (ioL + i, ioR + i, settings + i, end - i);
         else
-            delayFx->processRun (ioL + i, ioR + i, settings + i, end - i, currentMode);
+            delayFx->processRun (ioL + i, ioR + i, settings + i, end - i, currentMode, sideWork);
         i = end;
     }
 }
@@ -465,57 +491,27 @@ void DelayEngine::runModels (float* ioL, float* ioR, const SamplePlan* plan, con
     followPeak (outputLevelR, std::abs (outR), meterDecay);
 }
 
-// Everything of a sample that does not depend on the delay models: the LFOs, the smoothers, the
-// settings for the model, the delay input and the ducking gain.
-[[gnu::always_inline]] inline void DelayEngine::planSample (float inL, float inR, float sidechainL, float sidechainR, SamplePlan& plan,
-                                     DelaySampleSettings& s)
+DelayEngine::PlanInputs DelayEngine::readPlanInputs() noexcept
 {
-    plan.mode = mode;
+    PlanInputs in;
+    in.mode = mode;
 
-    // LFO pair: the right LFO runs half a width ahead of the left one.
     // More than a cycle per sample is no LFO any more; the limit also keeps an absurd host
     // tempo from running the phase out of range.
-    auto rateTarget = lfoRateHz.load();
-    if (rateTarget > sampleRate)
-        rateTarget = sampleRate;
-    lfoRateSmoother.step (rateTarget);
-    auto rate = lfoRateSmoother.value;
+    in.rateTarget = lfoRateHz.load();
+    if (in.rateTarget > sampleRate)
+        in.rateTarget = sampleRate;
+    in.lfoSync = lfoSyncOn;
+    in.waveform = static_cast<LfoMode> (lfoWaveform.load());
 
-    // The left phase is in 0..1 unless written from outside; keep it there, or the LFO's wrap
-    // could run for ever.
-    auto phaseL = lfoL->phase;
-    if (! (phaseL >= 0.0f && phaseL <= 1.0f))
-    {
-        phaseL = std::isfinite (phaseL) ? phaseL - std::floor (phaseL) : 0.0f;
-        lfoL->phase = phaseL;
-    }
-
-    auto phaseR = phaseL + 0.5f * lfoWidthSmoother.value;
-    if (phaseR > 1.0f)
-    {
-        phaseR -= 1.0f;
-        if (phaseR > 1.0f) // only for a width far outside its range: one step instead of a loop
-            phaseR -= std::ceil (phaseR - 1.0f);
-    }
-    lfoR->phase = phaseR;
-
-    if (! lfoSyncOn)
-        rate *= 0.25f;
-
-    const auto waveform = static_cast<LfoMode> (lfoWaveform.load());
-    const auto valueL = lfoL->tick (waveform, rate, 0.0f, false);
-    lfoValueL = valueL;
-    const auto valueR = lfoR->tick (waveform, rate, 0.0f, false);
-    lfoValueR = valueR;
-
-    cutoffSmoother.step (cutoffValue);
-    resonanceSmoother.step (resonanceValue);
-    feedbackLSmoother.step (feedbackValueL);
-    feedbackRSmoother.step (feedbackValueR);
-    drySmoother.step (dryGain);
-    wetSmoother.step (wetGain);
-    filterDepthSmoother.step (cutoffModDepth);
-    lfoWidthSmoother.step (lfoWidth);
+    in.cutoff = cutoffValue;
+    in.resonance = resonanceValue;
+    in.feedbackL = feedbackValueL;
+    in.feedbackR = feedbackValueR;
+    in.dry = dryGain;
+    in.wet = wetGain;
+    in.cutoffDepth = cutoffModDepth;
+    in.lfoWidth = lfoWidth;
 
     // Delay-time targets. A tempo that is not a positive number counts as 1 (and stays 1):
     // synced times then exceed the line and end up at its full two seconds.
@@ -537,15 +533,97 @@ void DelayEngine::runModels (float* ioL, float* ioR, const SamplePlan* plan, con
         tL = cache.left;
         tR = cache.right;
     }
-    const auto depth = timeModDepth.load();
+    in.timeDepth = timeModDepth.load();
     // Never below the modulation depth, so that the modulated time stays at or above 0.
-    timeLSmoother.step (std::max (depth, tL * offsetFactorL));
-    timeRSmoother.step (std::max (depth, tR * offsetFactorR));
+    in.timeTargetL = std::max (in.timeDepth, tL * offsetFactorL);
+    in.timeTargetR = std::max (in.timeDepth, tR * offsetFactorR);
+
+    in.bypass = bypassOn;
+    in.loFiBits = loFiBits;
+    in.loFiRate = loFiRate;
+    in.highPass = highPassValue;
+    in.drive = driveGain;
+    in.optionFx = optionFxOn;
+    in.pingPong = pingPongOn;
+    in.ducking = duckingAmount > 0.000001f;
+    in.sidechain = sidechainOn;
+    return in;
+}
+
+bool DelayEngine::smoothersSettled (const PlanInputs& in) const noexcept
+{
+    // Exactly the test by which a step leaves the value alone.
+    const auto atTarget = [] (const ParameterSmoother& smoother, float target)
+    {
+        return ! (std::abs (target - smoother.value) > 1e-9f);
+    };
+    return atTarget (lfoRateSmoother, in.rateTarget) && atTarget (cutoffSmoother, in.cutoff)
+           && atTarget (resonanceSmoother, in.resonance) && atTarget (feedbackLSmoother, in.feedbackL)
+           && atTarget (feedbackRSmoother, in.feedbackR) && atTarget (drySmoother, in.dry)
+           && atTarget (wetSmoother, in.wet) && atTarget (filterDepthSmoother, in.cutoffDepth)
+           && atTarget (lfoWidthSmoother, in.lfoWidth) && atTarget (timeLSmoother, in.timeTargetL)
+           && atTarget (timeRSmoother, in.timeTargetR);
+}
+
+// Everything of a sample that does not depend on the delay models: the LFOs, the smoothers, the
+// settings for the model, the delay input and the ducking gain.
+template <bool settled>
+[[gnu::always_inline]] inline void DelayEngine::planSample (const PlanInputs& in, float inL, float inR,
+                                                            float sidechainL, float sidechainR, SamplePlan& plan,
+                                                            DelaySampleSettings& s)
+{
+    plan.mode = in.mode;
+
+    // LFO pair: the right LFO runs half a width ahead of the left one.
+    if constexpr (! settled)
+        lfoRateSmoother.step (in.rateTarget);
+    auto rate = lfoRateSmoother.value;
+
+    // The left phase is in 0..1 unless written from outside; keep it there, or the LFO's wrap
+    // could run for ever.
+    auto phaseL = lfoL->phase;
+    if (! (phaseL >= 0.0f && phaseL <= 1.0f))
+    {
+        phaseL = std::isfinite (phaseL) ? phaseL - std::floor (phaseL) : 0.0f;
+        lfoL->phase = phaseL;
+    }
+
+    auto phaseR = phaseL + 0.5f * lfoWidthSmoother.value;
+    if (phaseR > 1.0f)
+    {
+        phaseR -= 1.0f;
+        if (phaseR > 1.0f) // only for a width far outside its range: one step instead of a loop
+            phaseR -= std::ceil (phaseR - 1.0f);
+    }
+    lfoR->phase = phaseR;
+
+    if (! in.lfoSync)
+        rate *= 0.25f;
+
+    const auto valueL = lfoL->tick (in.waveform, rate, 0.0f, false);
+    lfoValueL = valueL;
+    const auto valueR = lfoR->tick (in.waveform, rate, 0.0f, false);
+    lfoValueR = valueR;
+
+    if constexpr (! settled)
+    {
+        cutoffSmoother.step (in.cutoff);
+        resonanceSmoother.step (in.resonance);
+        feedbackLSmoother.step (in.feedbackL);
+        feedbackRSmoother.step (in.feedbackR);
+        drySmoother.step (in.dry);
+        wetSmoother.step (in.wet);
+        filterDepthSmoother.step (in.cutoffDepth);
+        lfoWidthSmoother.step (in.lfoWidth);
+        timeLSmoother.step (in.timeTargetL);
+        timeRSmoother.step (in.timeTargetR);
+    }
+    const auto depth = in.timeDepth;
 
     // Bypass mutes only what enters the delay: dry signal, echoes and ducking go on.
     auto eL = inL;
     auto eR = inR;
-    if (bypassOn)
+    if (in.bypass)
         eL = eR = 0.0f;
 
     // A sample that is not finite never enters the delay: the lo-fi states and the models'
@@ -561,7 +639,7 @@ void DelayEngine::runModels (float* ioL, float* ioR, const SamplePlan* plan, con
     s.cutL = cutoffSmoother.value + valueL * filterDepthSmoother.value;
     s.cutR = cutoffSmoother.value + valueR * filterDepthSmoother.value;
 
-    const auto bits = loFiBits.load();
+    const auto bits = in.loFiBits;
     if (bits < 1.0f)
         bitReduction->quantise (eL, eR, bits, 0.2f);
 
@@ -570,7 +648,7 @@ void DelayEngine::runModels (float* ioL, float* ioR, const SamplePlan* plan, con
     s.cutL = atLeastZero (s.cutL);
     s.cutR = atLeastZero (s.cutR);
 
-    const auto reducedRate = loFiRate.load();
+    const auto reducedRate = in.loFiRate;
     if (reducedRate < 1.0f)
         bitReduction->holdSampleRate (eL, eR, reducedRate, sampleRate);
 
@@ -582,22 +660,50 @@ void DelayEngine::runModels (float* ioL, float* ioR, const SamplePlan* plan, con
     s.resonance = resonanceSmoother.value;
     s.feedbackL = feedbackLSmoother.value;
     s.feedbackR = feedbackRSmoother.value;
-    s.highPass = highPassValue;
-    s.drive = driveGain;
+    s.highPass = in.highPass;
+    s.drive = in.drive;
     s.loFiBits = bits;
-    s.optionFx = optionFxOn;
-    s.pingPong = pingPongOn;
+    s.optionFx = in.optionFx;
+    s.pingPong = in.pingPong;
     plan.delayInL = eL;
     plan.delayInR = eR;
 
     // Ducking detects the unprocessed input (or the sidechain).
     auto gain = 1.0f;
-    if (duckingAmount > 0.000001f)
-        gain = sidechainOn ? compressor->computeDuckingGain (sidechainL, sidechainR) : compressor->computeDuckingGain (inL, inR);
+    if (in.ducking)
+        gain = in.sidechain ? compressor->computeDuckingGain (sidechainL, sidechainR) : compressor->computeDuckingGain (inL, inR);
     plan.gain = gain;
 
     followPeak (gainReductionLevel, std::abs (1.0f - gain), meterDecay);
 
     plan.dry = drySmoother.value;
     plan.wet = wetSmoother.value;
+}
+
+[[gnu::always_inline]] inline void DelayEngine::ChunkPlanner::planNext() noexcept
+{
+    const auto k = static_cast<size_t> (done);
+    auto& plan = chunk->plans[k];
+    const auto scL = sidechainLeft != nullptr ? sidechainLeft[done] : 0.0f;
+    const auto scR = sidechainRight != nullptr ? sidechainRight[done] : 0.0f;
+    if (settled)
+        engine->planSample<true> (inputs, left[done], right[done], scL, scR, plan, chunk->settings[k]);
+    else
+        engine->planSample<false> (inputs, left[done], right[done], scL, scR, plan, chunk->settings[k]);
+    chunk->wetL[k] = plan.delayInL;
+    chunk->wetR[k] = plan.delayInR;
+    ++done;
+}
+
+void DelayEngine::ChunkPlanner::planRest() noexcept
+{
+    while (done < count)
+        planNext();
+}
+
+void DelayEngine::ChunkPlanner::step (void* context) noexcept
+{
+    auto& planner = *static_cast<ChunkPlanner*> (context);
+    if (planner.done < planner.count)
+        planner.planNext();
 }

@@ -159,17 +159,62 @@ private:
         int mode = 0;
     };
 
-    void planSample (float inL, float inR, float sidechainL, float sidechainR, SamplePlan& plan,
+    // The settings fields as planning reads them, with what follows from them alone. Taken once
+    // for a stretch of samples: the caller makes no changes within a block, and a change from
+    // another thread is picked up at the next stretch.
+    struct PlanInputs
+    {
+        int mode = 0;
+        float rateTarget = 0.0f;                 // the LFO rate, at most one cycle per sample
+        bool lfoSync = false;
+        LfoMode waveform = LfoMode::triangle;
+        float cutoff = 0.0f, resonance = 0.0f, feedbackL = 0.0f, feedbackR = 0.0f, dry = 0.0f, wet = 0.0f;
+        float cutoffDepth = 0.0f, lfoWidth = 0.0f;
+        float timeDepth = 0.0f, timeTargetL = 0.0f, timeTargetR = 0.0f;
+        bool bypass = false, optionFx = false, pingPong = false, ducking = false, sidechain = false;
+        float loFiBits = 1.0f, loFiRate = 1.0f, highPass = 0.0f, drive = 0.0f;
+    };
+    PlanInputs readPlanInputs() noexcept;
+
+    // Whether every smoother already sits at its target in the inputs, so that stepping it
+    // changes nothing (and keeps changing nothing while the inputs stay).
+    bool smoothersSettled (const PlanInputs& in) const noexcept;
+
+    // settled: smoothersSettled (in) held when the inputs were taken; the smoothers' steps are
+    // then left out.
+    template <bool settled>
+    void planSample (const PlanInputs& in, float inL, float inR, float sidechainL, float sidechainR, SamplePlan& plan,
                      DelaySampleSettings& settings);
-    // ioL/ioR: the delay inputs on entry, the wet signals on return.
-    void runModels (float* ioL, float* ioR, const SamplePlan* plan, const DelaySampleSettings* settings, int numSamples);
+    // ioL/ioR: the delay inputs on entry, the wet signals on return. sideWork goes to the models.
+    void runModels (float* ioL, float* ioR, const SamplePlan* plan, const DelaySampleSettings* settings, int numSamples,
+                    const DelayFx::SideWork* sideWork = nullptr);
     void mixSample (float* ioL, float* ioR, float wetSampleL, float wetSampleR, const SamplePlan& plan);
 
-    // The stretch of samples processBlock plans ahead. Audio thread.
+    // The stretch of samples processBlock plans ahead, and the plans of two stretches: while the
+    // models run one stretch, the next one is planned alongside. Audio thread.
     static constexpr int planChunk = 64;
-    std::array<SamplePlan, static_cast<size_t> (planChunk)> plans {};
-    std::array<DelaySampleSettings, static_cast<size_t> (planChunk)> planSettings {};
-    std::array<float, static_cast<size_t> (planChunk)> wetL {}, wetR {};
+    struct ChunkPlan
+    {
+        std::array<SamplePlan, static_cast<size_t> (planChunk)> plans {};
+        std::array<DelaySampleSettings, static_cast<size_t> (planChunk)> settings {};
+        std::array<float, static_cast<size_t> (planChunk)> wetL {}, wetR {};
+    };
+    std::array<ChunkPlan, 2> chunkPlans {};
+
+    // Plans the samples of a stretch one at a time, from the block's input at the stretch.
+    struct ChunkPlanner
+    {
+        DelayEngine* engine = nullptr;
+        ChunkPlan* chunk = nullptr;
+        const float *left = nullptr, *right = nullptr, *sidechainLeft = nullptr, *sidechainRight = nullptr;
+        int count = 0, done = 0;
+        PlanInputs inputs;
+        bool settled = false;
+
+        void planNext() noexcept;
+        void planRest() noexcept;
+        static void step (void* context) noexcept;
+    };
 
     JUCE_DECLARE_NON_COPYABLE (DelayEngine)
 };

@@ -50,7 +50,7 @@ namespace
 // Reads the line d = max (1, t (length - 1)) samples back through a first-order all-pass:
 // an exact delay of whole samples, interpolated in between. The whole samples and the all-pass
 // coefficient depend on t alone (the length is fixed), so they are kept while t stays the same.
-inline float DelayFx::AllpassTap::read (const float* buffer, int length, int write, float t, int& readPosition) noexcept
+inline int DelayFx::AllpassTap::wholeFor (float t, int length) noexcept
 {
     if (! valid || bitsOf (t) != timeBits)
     {
@@ -61,6 +61,12 @@ inline float DelayFx::AllpassTap::read (const float* buffer, int length, int wri
         timeBits = bitsOf (t);
         valid = true;
     }
+    return whole;
+}
+
+inline float DelayFx::AllpassTap::read (const float* buffer, int length, int write, float t, int& readPosition) noexcept
+{
+    wholeFor (t, length);
 
     readPosition = write - whole;
     if (readPosition < 0)
@@ -425,13 +431,137 @@ void DelayFx::processSamplesModel0 (float* ioL, float* ioR, const DelaySampleSet
     }
 }
 
-void DelayFx::processRun (float* ioL, float* ioR, const DelaySampleSettings* settings, int numSamples, int mode)
+// The rest of a model 3 sample after its downsampling: the filters, the write-back and the finite
+// check (false for a wet signal that was not finite: the sample then gives 0 and everything is
+// cleared). readPositionL/R: where the sample's reads were.
+[[gnu::always_inline]] inline bool DelayFx::finishModel3Sample (__m128 downsampled, const DelaySampleSettings& s,
+                                                                float& ioL, float& ioR, int readPositionL,
+                                                                int readPositionR)
+{
+    const auto inL = ioL;
+    const auto inR = ioR;
+    StereoRead x { 0.0f, 0.0f };
+    vesk3->filter (downsampled, s, x.feedbackL, x.feedbackR, x.wetL, x.wetR);
+
+    const auto sL = x.feedbackL + inL;
+    const auto sR = x.feedbackR + inR;
+    writeStereoLines (bufferL.get(), bufferR.get(), writeL, writeR, bufferLength, sL, sR, s.pingPong);
+    readL = readPositionL + 1 >= bufferLength ? 0 : readPositionL + 1;
+    readR = readPositionR + 1 >= bufferLength ? 0 : readPositionR + 1;
+
+    if (! (isFiniteSample (x.wetL) && isFiniteSample (x.wetR)))
+    {
+        ioL = ioR = 0.0f;
+        clearBufferAndInitValues();
+        return false;
+    }
+    ioL = x.wetL;
+    ioR = x.wetR;
+    return true;
+}
+
+void DelayFx::processSamplesModel3 (float* ioL, float* ioR, const DelaySampleSettings* settings, int numSamples,
+                                    const SideWork* sideWork)
+{
+    // The saturator's four solves of a sample are one chain of dependent divisions, and the
+    // processor only overlaps other work with it when that work sits between the solves: so
+    // sample i's solves run with the downsampling, filtering and write-back of sample i - 1, a
+    // step of the side work and the read and upsampling of sample i + 1 in between. Every block
+    // of state still sees its samples in order. The read of sample i + 1 before the write of
+    // sample i reads the same as after it while the delay is at least two samples, and the lo-fi
+    // read (whose dither state a clear leaves alone) is off. A sample whose wet signal is not
+    // finite clears everything, as in the plain loop: the next sample's solves that have already
+    // run are undone (the saturator's memory is the one state a clear leaves alone), and that
+    // sample starts again from its read.
+    const auto sideStep = [sideWork]
+    {
+        if (sideWork != nullptr)
+            sideWork->step (sideWork->context);
+    };
+
+    // Reads a sample whose write position is `ahead` samples past the current one and upsamples it.
+    const auto readAndUpsample = [this] (const DelaySampleSettings& s, int ahead, __m128 (&driven)[4],
+                                         int& positionL, int& positionR)
+    {
+        auto w = writeL + ahead;
+        if (w >= bufferLength)
+            w -= bufferLength;
+        const auto xL = allpassL.read (bufferL.get(), bufferLength, w, s.timeL, positionL);
+        const auto xR = allpassR.read (bufferR.get(), bufferLength, w, s.timeR, positionR);
+        vesk3->upsample (xL, xR, s.drive, driven);
+    };
+
+    int i = 0;
+    while (i < numSamples)
+    {
+        if (! (settings[i].loFiBits >= 1.0f))
+        {
+            processSamples<3> (ioL + i, ioR + i, settings + i, 1);
+            sideStep();
+            ++i;
+            continue;
+        }
+
+        __m128 driven[4], saturated[4];
+        int positionL = 0, positionR = 0, pendingL = 0, pendingR = 0;
+        readAndUpsample (settings[i], 0, driven, positionL, positionR);
+        auto pending = false; // saturated holds sample i - 1, not yet finished
+
+        for (;;)
+        {
+            const auto& s = settings[i];
+            const auto compensation = QelVesk3::compensationFor (s.drive);
+            const auto saturatorBefore = vesk3->getSaturatorState();
+
+            const auto u0 = vesk3->saturate (driven[0], compensation);
+            __m128 downsampled = _mm_setzero_ps();
+            if (pending)
+                downsampled = vesk3->downsample (saturated);
+
+            const auto u1 = vesk3->saturate (driven[1], compensation);
+            if (pending && ! finishModel3Sample (downsampled, settings[i - 1], ioL[i - 1], ioR[i - 1], pendingL, pendingR))
+            {
+                vesk3->setSaturatorState (saturatorBefore);
+                break;
+            }
+
+            const auto u2 = vesk3->saturate (driven[2], compensation);
+            sideStep();
+            const auto u3 = vesk3->saturate (driven[3], compensation);
+
+            saturated[0] = u0;
+            saturated[1] = u1;
+            saturated[2] = u2;
+            saturated[3] = u3;
+
+            const auto next = i + 1;
+            const auto readsNext = next < numSamples && settings[next].loFiBits >= 1.0f
+                                   && allpassL.wholeFor (settings[next].timeL, bufferLength) >= 2
+                                   && allpassR.wholeFor (settings[next].timeR, bufferLength) >= 2;
+            if (! readsNext)
+            {
+                finishModel3Sample (vesk3->downsample (saturated), s, ioL[i], ioR[i], positionL, positionR);
+                i = next;
+                break;
+            }
+
+            pending = true;
+            pendingL = positionL;
+            pendingR = positionR;
+            readAndUpsample (settings[next], 1, driven, positionL, positionR);
+            i = next;
+        }
+    }
+}
+
+void DelayFx::processRun (float* ioL, float* ioR, const DelaySampleSettings* settings, int numSamples, int mode,
+                          const SideWork* sideWork)
 {
     switch (mode)
     {
         case 1:  processSamples<1> (ioL, ioR, settings, numSamples); break;
         case 2:  processSamplesModel2 (ioL, ioR, settings, numSamples); break;
-        case 3:  processSamples<3> (ioL, ioR, settings, numSamples); break;
+        case 3:  processSamplesModel3 (ioL, ioR, settings, numSamples, sideWork); break;
         default: processSamplesModel0 (ioL, ioR, settings, numSamples); break;
     }
 }

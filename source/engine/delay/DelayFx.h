@@ -34,10 +34,21 @@ public:
     // ioL/ioR: the delay input on entry, the wet signal on return. mode is 0 to 3.
     void process (float& ioL, float& ioR, const DelaySampleSettings& settings, int mode);
 
+    // Work of the caller's that neither reads nor writes anything of this object, handed to
+    // processRun to be done in steps along the samples: model 3 spends most of a sample waiting
+    // for its saturator's chain of divisions, and work interleaved with it costs little.
+    // step is called about once per sample; the caller finishes whatever is left afterwards.
+    struct SideWork
+    {
+        void (*step) (void* context) noexcept = nullptr;
+        void* context = nullptr;
+    };
+
     // process for numSamples samples in a row, one settings entry per sample. A sample whose wet
     // signal is not finite (input far beyond any audio level can overflow a saturator) gives 0
     // and silences the lines and filters, so that it cannot circulate in the loop for good.
-    void processRun (float* ioL, float* ioR, const DelaySampleSettings* settings, int numSamples, int mode);
+    void processRun (float* ioL, float* ioR, const DelaySampleSettings* settings, int numSamples, int mode,
+                     const SideWork* sideWork = nullptr);
 
     int getBufferLength() const noexcept { return bufferLength; }
 
@@ -67,6 +78,10 @@ private:
     void processModel2LoopSample (float& ioL, float& ioR, const DelaySampleSettings& s);
     void processSamplesModel2 (float* ioL, float* ioR, const DelaySampleSettings* settings, int numSamples);
     static bool model2WetIsFinite (const DelaySampleSettings& s) noexcept;
+    void processSamplesModel3 (float* ioL, float* ioR, const DelaySampleSettings* settings, int numSamples,
+                               const SideWork* sideWork);
+    bool finishModel3Sample (__m128 downsampled, const DelaySampleSettings& s, float& ioL, float& ioR,
+                             int readPositionL, int readPositionR);
 
     int bufferLength = 0;
     QelFeedbackSaturation feedbackSaturation;
@@ -84,6 +99,9 @@ private:
     struct AllpassTap
     {
         float read (const float* buffer, int length, int write, float t, int& readPosition) noexcept;
+
+        // The whole samples of the delay for t, as read works them out.
+        int wholeFor (float t, int length) noexcept;
 
         float state = 0.0f;
         bool valid = false;

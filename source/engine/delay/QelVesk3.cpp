@@ -74,26 +74,45 @@ void QelVesk3::setFilterIfChanged (StateVariableFilter& filter, FilterSetup& set
 void QelVesk3::process (float xL, float xR, const DelaySampleSettings& s, float& fL, float& fR, float& wetL,
                         float& wetR)
 {
+    __m128 driven[4];
+    upsample (xL, xR, s.drive, driven);
+
+    const auto compensation = compensationFor (s.drive);
+    __m128 u[4];
+    for (size_t k = 0; k < 4; ++k)
+        u[k] = saturate (driven[k], compensation);
+
+    filter (downsample (u), s, fL, fR, wetL, wetR);
+}
+
+void QelVesk3::upsample (float xL, float xR, float drive, __m128 (&driven)[4]) noexcept
+{
     auto& st = *stages;
-    const auto pair = [] (float l, float r) noexcept { return _mm_setr_ps (l, r, l, r); };
 
     // Up by four: the middle stage gives two samples, the steep stage two from each of them.
-    __m128 even, odd, u[4];
-    st.upMiddle.processSample (even, odd, pair (xL, xR));
-    st.upSteep.processSample (u[0], u[1], even);
-    st.upSteep.processSample (u[2], u[3], odd);
+    __m128 even, odd;
+    st.upMiddle.processSample (even, odd, _mm_setr_ps (xL, xR, xL, xR));
+    st.upSteep.processSample (driven[0], driven[1], even);
+    st.upSteep.processSample (driven[2], driven[3], odd);
 
-    const auto g = s.drive * 4.0f + 1.0f;
-    const auto compensation = 0.55f * g;
-    auto& saturator = *saturation;
-    for (auto& sample : u)
-        sample = saturator.calcPolyWithFeedbackPair (sample * g) / compensation;
+    const auto g = drive * 4.0f + 1.0f;
+    for (auto& sample : driven)
+        sample = sample * g;
+}
+
+__m128 QelVesk3::downsample (const __m128 (&u)[4]) noexcept
+{
+    auto& st = *stages;
 
     // Down by four: the steep stage turns (u0, u1) into a and (u2, u3) into b, the middle stage
     // (a, b) into y.
     const __m128 a = st.downSteep.processSample (u[0], u[1]);
     const __m128 b = st.downSteep.processSample (u[2], u[3]);
-    const __m128 y = st.downMiddle.processSample (a, b);
+    return st.downMiddle.processSample (a, b);
+}
+
+void QelVesk3::filter (__m128 y, const DelaySampleSettings& s, float& fL, float& fR, float& wetL, float& wetR)
+{
     const auto yL = _mm_cvtss_f32 (y);
     const auto yR = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, _MM_SHUFFLE (1, 1, 1, 1)));
 

@@ -32,6 +32,31 @@ public:
     // Turns the read values xL, xR into the feedback signals fL, fR and the wet signals.
     void process (float xL, float xR, const DelaySampleSettings& s, float& fL, float& fR, float& wetL, float& wetR);
 
+    // process in four steps that touch separate state: upsample takes the read values to the
+    // four driven saturator inputs (lanes left, right, left, right), saturate takes each of those,
+    // in order, to a saturated value, downsample the four saturated values to one pair and filter
+    // that pair to the feedback and wet signals. compensation is compensationFor (s.drive).
+    void upsample (float xL, float xR, float drive, __m128 (&driven)[4]) noexcept;
+    static float compensationFor (float drive) noexcept { return 0.55f * (drive * 4.0f + 1.0f); }
+    __m128 saturate (__m128 driven, float compensation) noexcept
+    {
+        return saturation->calcPolyWithFeedbackPair (driven) / compensation;
+    }
+    __m128 downsample (const __m128 (&saturated)[4]) noexcept;
+    void filter (__m128 downsampled, const DelaySampleSettings& s, float& fL, float& fR, float& wetL, float& wetR);
+
+    // The saturator's memory, the one state a clear leaves alone.
+    struct SaturatorState
+    {
+        float left, right;
+    };
+    SaturatorState getSaturatorState() const noexcept { return { saturation->previousLeft, saturation->previousRight }; }
+    void setSaturatorState (SaturatorState state) noexcept
+    {
+        saturation->previousLeft = state.left;
+        saturation->previousRight = state.right;
+    }
+
 private:
     void setFilter (StateVariableFilter& filter, float cut, float q);
 

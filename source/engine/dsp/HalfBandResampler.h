@@ -122,14 +122,17 @@ private:
     halfband::AllPassChain<numCoefficients / 2> odd;
 };
 
-// A left and a right stage of the same design whose states sit side by side in SSE registers
-// (lanes left, right, left, right), so that a stereo pair is filtered together; every lane
-// computes exactly what the float stages compute. Audio thread only.
+// A left and a right stage of the same design in one SSE register: the lanes hold the even
+// branch's left and right and the odd branch's left and right, each lane with its branch's
+// coefficients, so both branches of both channels run in one cascade. Every lane computes exactly
+// what the float stages compute. For designs with an even number of coefficients (the two branches
+// then have the same number of sections). Audio thread only.
 namespace halfband
 {
     template <int numSections>
-    struct AllPassChainPair
+    struct PackedAllPassChain
     {
+        // x: (even left, even right, odd left, odd right).
         __m128 process (__m128 x) noexcept
         {
             for (size_t i = 0; i < static_cast<size_t> (numSections); ++i)
@@ -142,7 +145,16 @@ namespace halfband
             return x;
         }
 
-        void setCoefficient (size_t index, double value) noexcept { coefficient[index] = static_cast<float> (value); }
+        // Even-indexed coefficients to the even lanes, odd-indexed ones to the odd lanes.
+        void setCoefficients (const double* coefficients) noexcept
+        {
+            for (size_t i = 0; i < static_cast<size_t> (numSections); ++i)
+            {
+                const auto even = static_cast<float> (coefficients[2 * i]);
+                const auto odd = static_cast<float> (coefficients[2 * i + 1]);
+                coefficient[i] = _mm_setr_ps (even, even, odd, odd);
+            }
+        }
 
         void clear() noexcept
         {
@@ -150,69 +162,57 @@ namespace halfband
                 m = _mm_setzero_ps();
         }
 
-        float coefficient[static_cast<size_t> (numSections)] {};
+        __m128 coefficient[static_cast<size_t> (numSections)] {};
         __m128 memory[static_cast<size_t> (numSections) + 1] {};
     };
 
-    template <>
-    struct AllPassChainPair<0>
-    {
-        __m128 process (__m128 x) noexcept { return x; }
-        void setCoefficient (size_t, double) noexcept {}
-        void clear() noexcept {}
-    };
+    // (l0, l1, h0, h1) to (l0, l1, l0, l1) and (h0, h1, h0, h1).
+    inline __m128 lowPair (__m128 v) noexcept { return _mm_movelh_ps (v, v); }
+    inline __m128 highPair (__m128 v) noexcept { return _mm_movehl_ps (v, v); }
 } // namespace halfband
 
 template <int numCoefficients>
 class Upsampler2xPair
 {
 public:
-    void setCoefficients (const double* coefficients) noexcept
-    {
-        halfband::assignCoefficients (even, odd, coefficients, numCoefficients);
-    }
+    static_assert (numCoefficients > 0 && numCoefficients % 2 == 0, "the paired stages need an even coefficient count");
 
+    void setCoefficients (const double* coefficients) noexcept { chain.setCoefficients (coefficients); }
+
+    // input in the lanes (left, right, left, right); the outputs in the same lanes.
     void processSample (__m128& out0, __m128& out1, __m128 input) noexcept
     {
-        out0 = even.process (input);
-        out1 = odd.process (input);
+        const __m128 y = chain.process (input);
+        out0 = halfband::lowPair (y);
+        out1 = halfband::highPair (y);
     }
 
-    void clear() noexcept
-    {
-        even.clear();
-        odd.clear();
-    }
+    void clear() noexcept { chain.clear(); }
 
 private:
-    halfband::AllPassChainPair<(numCoefficients + 1) / 2> even;
-    halfband::AllPassChainPair<numCoefficients / 2> odd;
+    halfband::PackedAllPassChain<numCoefficients / 2> chain;
 };
 
 template <int numCoefficients>
 class Downsampler2xPair
 {
 public:
-    void setCoefficients (const double* coefficients) noexcept
-    {
-        halfband::assignCoefficients (even, odd, coefficients, numCoefficients);
-    }
+    static_assert (numCoefficients > 0 && numCoefficients % 2 == 0, "the paired stages need an even coefficient count");
 
-    // in0 is the earlier, in1 the later sample of each channel's pair.
+    void setCoefficients (const double* coefficients) noexcept { chain.setCoefficients (coefficients); }
+
+    // in0 is the earlier, in1 the later sample of each channel's pair, in the lanes (left, right,
+    // left, right); the output in the same lanes.
     __m128 processSample (__m128 in0, __m128 in1) noexcept
     {
-        const __m128 a = even.process (in1);
-        const __m128 b = odd.process (in0);
+        const __m128 y = chain.process (_mm_movelh_ps (in1, in0));
+        const __m128 a = halfband::lowPair (y);
+        const __m128 b = halfband::highPair (y);
         return 0.5f * (a + b);
     }
 
-    void clear() noexcept
-    {
-        even.clear();
-        odd.clear();
-    }
+    void clear() noexcept { chain.clear(); }
 
 private:
-    halfband::AllPassChainPair<(numCoefficients + 1) / 2> even;
-    halfband::AllPassChainPair<numCoefficients / 2> odd;
+    halfband::PackedAllPassChain<numCoefficients / 2> chain;
 };
