@@ -483,11 +483,12 @@ void DelayFx::processSamplesModel3 (float* ioL, float* ioR, const DelaySampleSet
     const auto readAndUpsample = [this] (const DelaySampleSettings& s, int ahead, __m128 (&driven)[4],
                                          int& positionL, int& positionR)
     {
-        auto w = writeL + ahead;
-        if (w >= bufferLength)
-            w -= bufferLength;
-        const auto xL = allpassL.read (bufferL.get(), bufferLength, w, s.timeL, positionL);
-        const auto xR = allpassR.read (bufferR.get(), bufferLength, w, s.timeR, positionR);
+        const auto aheadOf = [this, ahead] (int write)
+        {
+            return write + ahead >= bufferLength ? write + ahead - bufferLength : write + ahead;
+        };
+        const auto xL = allpassL.read (bufferL.get(), bufferLength, aheadOf (writeL), s.timeL, positionL);
+        const auto xR = allpassR.read (bufferR.get(), bufferLength, aheadOf (writeR), s.timeR, positionR);
         vesk3->upsample (xL, xR, s.drive, driven);
     };
 
