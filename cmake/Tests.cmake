@@ -13,6 +13,8 @@ qel_link_core (qel_unit_tests)
 target_include_directories (qel_unit_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
 target_link_libraries (qel_unit_tests PRIVATE GTest::gtest)
 gtest_discover_tests (qel_unit_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+# The test programs with many sources read JUCE's headers from one precompiled header.
+target_precompile_headers (qel_unit_tests PRIVATE ${QEL_PRECOMPILED_HEADERS})
 
 # Widget tests: every tests/ui/*.cpp. They render components into images and need a message
 # manager but no display.
@@ -22,6 +24,7 @@ qel_link_core (qel_ui_tests)
 target_include_directories (qel_ui_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
 target_link_libraries (qel_ui_tests PRIVATE GTest::gtest)
 gtest_discover_tests (qel_ui_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+target_precompile_headers (qel_ui_tests REUSE_FROM qel_unit_tests)
 
 # Editor tests: every tests/editor/*.cpp. The editor is built for a processor and driven through
 # its controls; a message manager is needed, a display is not.
@@ -31,6 +34,7 @@ qel_link_core (qel_editor_tests)
 target_include_directories (qel_editor_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
 target_link_libraries (qel_editor_tests PRIVATE GTest::gtest)
 gtest_discover_tests (qel_editor_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+target_precompile_headers (qel_editor_tests REUSE_FROM qel_unit_tests)
 
 # Pictures of the whole editor at scales 1 and 2 with two colour themes and with the preset
 # browser open (that one needs an X display), written as PNG files into <build>/screenshots by
@@ -77,6 +81,7 @@ qel_link_core (qel_preset_tests)
 target_include_directories (qel_preset_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
 target_link_libraries (qel_preset_tests PRIVATE GTest::gtest X11)
 gtest_discover_tests (qel_preset_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+target_precompile_headers (qel_preset_tests REUSE_FROM qel_unit_tests)
 
 # Pictures of the open browser for people to look at: <build>/screenshots/browser-*.png.
 add_executable (qel_browser_screenshots tests/presets/screenshots/BrowserScreenshots.cpp)
