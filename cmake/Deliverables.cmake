@@ -57,6 +57,14 @@ target_include_directories (QelVeskX PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/source"
 
 target_compile_options (QelVeskX PRIVATE ${QEL_FP_FLAGS})
 
+# Most of the compile time of our translation units goes into reading JUCE's headers; every
+# target that compiles them reads the headers once, from a precompiled header. JUCE's own module
+# sources set options of their own before they include the headers, so they go without it.
+set (QEL_PRECOMPILED_HEADERS <juce_audio_processors/juce_audio_processors.h>)
+target_precompile_headers (QelVeskX PRIVATE ${QEL_PRECOMPILED_HEADERS})
+file (GLOB QEL_JUCE_MODULE_SOURCES "${JUCE_MODULES_DIR}/*/*.cpp")
+set_source_files_properties (${QEL_JUCE_MODULE_SOURCES} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+
 target_link_libraries (QelVeskX
     PRIVATE
         juce::juce_audio_utils

@@ -14,7 +14,14 @@ set (QEL_FUZZ_SOURCE_preset_file tests/fuzz/FuzzPresetFile.cpp)
 #===============================================================================
 # Inside the instrumented configure: the fuzz executables only.
 if (QEL_FUZZ_ONLY)
-    set (QEL_FUZZ_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g)
+    # Optimised at -O1 with line tables only, as libFuzzer targets usually are: every report still
+    # names its file and line, and the instrumented build (the framework's modules included)
+    # takes far less time than at -O3 with full debug information.
+    set_property (TARGET juce_recommended_config_flags PROPERTY INTERFACE_COMPILE_OPTIONS "")
+    set (CMAKE_C_FLAGS_RELEASE "-O1 -DNDEBUG")
+    set (CMAKE_CXX_FLAGS_RELEASE "-O1 -DNDEBUG")
+    set (QEL_FUZZ_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+                             -gline-tables-only)
     target_compile_options (QelVeskX PRIVATE ${QEL_FUZZ_SANITIZERS} -fsanitize=fuzzer-no-link
         "-fsanitize-coverage-ignorelist=${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/coverage-ignore.txt")
 

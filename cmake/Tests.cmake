@@ -6,6 +6,16 @@ enable_testing()
 find_package (GTest REQUIRED)
 include (GoogleTest)
 
+# The test programs with many sources read JUCE's headers from one precompiled header (made for
+# the unit tests) and are compiled in batches of six sources (unity builds): the framework's and
+# GoogleTest's inline code is then generated once per batch rather than once per source. Every
+# source is included by its batch's file, so GCC takes the fixtures in anonymous namespaces for
+# ones defined in a header (-Wsubobject-linkage), which they are not.
+function (qel_compile_in_batches target)
+    set_target_properties (${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+    target_compile_options (${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endfunction()
+
 # Unit and engine-level tests: every tests/unit/*.cpp, linked against the core library.
 file (GLOB QEL_UNIT_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/*.cpp")
 add_executable (qel_unit_tests ${QEL_UNIT_TEST_SOURCES} tests/support/TestMain.cpp tests/support/AllocationCounter.cpp)
@@ -13,6 +23,8 @@ qel_link_core (qel_unit_tests)
 target_include_directories (qel_unit_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
 target_link_libraries (qel_unit_tests PRIVATE GTest::gtest)
 gtest_discover_tests (qel_unit_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+target_precompile_headers (qel_unit_tests PRIVATE ${QEL_PRECOMPILED_HEADERS})
+qel_compile_in_batches (qel_unit_tests)
 
 # Widget tests: every tests/ui/*.cpp. They render components into images and need a message
 # manager but no display.
@@ -22,6 +34,8 @@ qel_link_core (qel_ui_tests)
 target_include_directories (qel_ui_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
 target_link_libraries (qel_ui_tests PRIVATE GTest::gtest)
 gtest_discover_tests (qel_ui_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+target_precompile_headers (qel_ui_tests REUSE_FROM qel_unit_tests)
+qel_compile_in_batches (qel_ui_tests)
 
 # Editor tests: every tests/editor/*.cpp. The editor is built for a processor and driven through
 # its controls; a message manager is needed, a display is not.
@@ -31,6 +45,8 @@ qel_link_core (qel_editor_tests)
 target_include_directories (qel_editor_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
 target_link_libraries (qel_editor_tests PRIVATE GTest::gtest)
 gtest_discover_tests (qel_editor_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+target_precompile_headers (qel_editor_tests REUSE_FROM qel_unit_tests)
+qel_compile_in_batches (qel_editor_tests)
 
 # Pictures of the whole editor at scales 1 and 2 with two colour themes and with the preset
 # browser open (that one needs an X display), written as PNG files into <build>/screenshots by
@@ -77,6 +93,8 @@ qel_link_core (qel_preset_tests)
 target_include_directories (qel_preset_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
 target_link_libraries (qel_preset_tests PRIVATE GTest::gtest X11)
 gtest_discover_tests (qel_preset_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+target_precompile_headers (qel_preset_tests REUSE_FROM qel_unit_tests)
+qel_compile_in_batches (qel_preset_tests)
 
 # Pictures of the open browser for people to look at: <build>/screenshots/browser-*.png.
 add_executable (qel_browser_screenshots tests/presets/screenshots/BrowserScreenshots.cpp)

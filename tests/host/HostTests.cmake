@@ -8,8 +8,9 @@ set (QEL_HOST_TEST_DIR "${CMAKE_CURRENT_LIST_DIR}")
 find_package (X11 REQUIRED)
 
 # --- VST3, through JUCE's own VST3 hosting --------------------------------------------------
-# A host of its own: it compiles JUCE's modules separately with VST3 hosting switched on and does
-# not link the core, so it sees the plug-in only through the bundle.
+# A host of its own over JUCE's modules built with VST3 hosting (shared with the VST3 bench host):
+# it does not link the core, so it sees the plug-in only through the bundle.
+include ("${CMAKE_SOURCE_DIR}/cmake/JuceVst3Hosting.cmake")
 juce_add_console_app (qel_vst3_host_tests PRODUCT_NAME "qel_vst3_host_tests")
 target_sources (qel_vst3_host_tests PRIVATE
     "${QEL_HOST_TEST_DIR}/Vst3HostTest.cpp"
@@ -17,16 +18,10 @@ target_sources (qel_vst3_host_tests PRIVATE
     "${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp")
 target_include_directories (qel_vst3_host_tests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
 target_compile_definitions (qel_vst3_host_tests PRIVATE
-    JUCE_PLUGINHOST_VST3=1
-    JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=0
-    JUCE_MODAL_LOOPS_PERMITTED=1
     # The bundle folder QEL-Vesk-X.vst3 holds Contents/x86_64-linux/QEL-Vesk-X.so.
     "QEL_VST3_BUNDLE=\"$<TARGET_GENEX_EVAL:QelVeskX_VST3,$<TARGET_PROPERTY:QelVeskX_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>\"")
 target_link_libraries (qel_vst3_host_tests PRIVATE
-    juce::juce_audio_processors
-    juce::juce_recommended_config_flags
-    juce::juce_recommended_warning_flags
+    qel_juce_vst3_hosting
     GTest::gtest
     X11::X11)
 add_dependencies (qel_vst3_host_tests QelVeskX_VST3)

@@ -530,7 +530,11 @@ TEST_F (Vst3HostTest, EditorOpensInAHostWindowResizesClosesAndReopensAtItsLastSi
         EXPECT_EQ (editor->getWidth(), row.newWidth);
         EXPECT_EQ (editor->getHeight(), row.newHeight);
 
+        // JUCE's XEmbed host answers the plug-in's late resize notices with a callback that holds
+        // a raw pointer to the embedding; they are handled before the embedding goes, as a host's
+        // event loop would between closing the window and deleting the editor.
         window.removeFromDesktop();
+        pump();
         editor.reset();
         pump();
     }
