@@ -9,6 +9,8 @@
 #   peer      Debian's calf-plugins "Calf Vintage Delay" (LV2) through lv2bench (lilv-utils), at
 #             the settings lv2bench runs it with (its defaults), converted to ns per frame
 #
+# Each timing covers QEL_BENCH_SECONDS of audio (default 20, a few hundred milliseconds of work:
+# shorter timings swing by several per cent from one to the next).
 # The three are measured in turns, QEL_BENCH_ROUNDS times (default 7): in every round each model
 # and setting for ours and the baseline back to back (in alternating order), then the peer. The
 # table shows the medians, and the change as the median of the per-round ratios, which drifts of
@@ -27,7 +29,7 @@ build_dir="${QEL_BENCH_BUILD_DIR:-build-bench}"
 baseline_dir="${QEL_BENCH_BASELINE_DIR:-build-bench-baseline}"
 baseline_ref="${QEL_BENCH_BASELINE:-dfd04cb}"
 rounds="${QEL_BENCH_ROUNDS:-7}"
-seconds="${QEL_BENCH_SECONDS:-3}"
+seconds="${QEL_BENCH_SECONDS:-20}"
 jobs="${QEL_BENCH_JOBS:-4}"
 peer_uri="http://calf.sourceforge.net/plugins/VintageDelay"
 peer_frames=4800000
