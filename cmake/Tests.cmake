@@ -16,37 +16,35 @@ function (qel_compile_in_batches target)
     target_compile_options (${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
+# A GoogleTest program over the core library, its tests discovered for CTest. The unit tests make
+# the precompiled header; the other programs reuse it.
+function (qel_add_test_program target)
+    add_executable (${target} ${ARGN})
+    qel_link_core (${target})
+    target_include_directories (${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+    target_link_libraries (${target} PRIVATE GTest::gtest)
+    gtest_discover_tests (${target} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+    if (target STREQUAL "qel_unit_tests")
+        target_precompile_headers (${target} PRIVATE ${QEL_PRECOMPILED_HEADERS})
+    else()
+        target_precompile_headers (${target} REUSE_FROM qel_unit_tests)
+    endif()
+    qel_compile_in_batches (${target})
+endfunction()
+
 # Unit and engine-level tests: every tests/unit/*.cpp, linked against the core library.
 file (GLOB QEL_UNIT_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/*.cpp")
-add_executable (qel_unit_tests ${QEL_UNIT_TEST_SOURCES} tests/support/TestMain.cpp tests/support/AllocationCounter.cpp)
-qel_link_core (qel_unit_tests)
-target_include_directories (qel_unit_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
-target_link_libraries (qel_unit_tests PRIVATE GTest::gtest)
-gtest_discover_tests (qel_unit_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
-target_precompile_headers (qel_unit_tests PRIVATE ${QEL_PRECOMPILED_HEADERS})
-qel_compile_in_batches (qel_unit_tests)
+qel_add_test_program (qel_unit_tests ${QEL_UNIT_TEST_SOURCES} tests/support/TestMain.cpp tests/support/AllocationCounter.cpp)
 
 # Widget tests: every tests/ui/*.cpp. They render components into images and need a message
 # manager but no display.
 file (GLOB QEL_UI_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/ui/*.cpp")
-add_executable (qel_ui_tests ${QEL_UI_TEST_SOURCES} tests/support/TestMain.cpp)
-qel_link_core (qel_ui_tests)
-target_include_directories (qel_ui_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
-target_link_libraries (qel_ui_tests PRIVATE GTest::gtest)
-gtest_discover_tests (qel_ui_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
-target_precompile_headers (qel_ui_tests REUSE_FROM qel_unit_tests)
-qel_compile_in_batches (qel_ui_tests)
+qel_add_test_program (qel_ui_tests ${QEL_UI_TEST_SOURCES} tests/support/TestMain.cpp)
 
 # Editor tests: every tests/editor/*.cpp. The editor is built for a processor and driven through
 # its controls; a message manager is needed, a display is not.
 file (GLOB QEL_EDITOR_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/editor/*.cpp")
-add_executable (qel_editor_tests ${QEL_EDITOR_TEST_SOURCES} tests/support/TestMain.cpp)
-qel_link_core (qel_editor_tests)
-target_include_directories (qel_editor_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
-target_link_libraries (qel_editor_tests PRIVATE GTest::gtest)
-gtest_discover_tests (qel_editor_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
-target_precompile_headers (qel_editor_tests REUSE_FROM qel_unit_tests)
-qel_compile_in_batches (qel_editor_tests)
+qel_add_test_program (qel_editor_tests ${QEL_EDITOR_TEST_SOURCES} tests/support/TestMain.cpp)
 
 # Pictures of the whole editor at scales 1 and 2 with two colour themes and with the preset
 # browser open (that one needs an X display), written as PNG files into <build>/screenshots by
@@ -88,13 +86,8 @@ add_test (NAME Gallery.WritesEveryWidgetAtScales1And2
 # commands and the components driven as a user would over a temporary HOME (needs a display:
 # scripts/test.sh runs ctest under xvfb-run).
 file (GLOB QEL_PRESET_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/presets/*.cpp")
-add_executable (qel_preset_tests ${QEL_PRESET_TEST_SOURCES})
-qel_link_core (qel_preset_tests)
-target_include_directories (qel_preset_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
-target_link_libraries (qel_preset_tests PRIVATE GTest::gtest X11)
-gtest_discover_tests (qel_preset_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
-target_precompile_headers (qel_preset_tests REUSE_FROM qel_unit_tests)
-qel_compile_in_batches (qel_preset_tests)
+qel_add_test_program (qel_preset_tests ${QEL_PRESET_TEST_SOURCES})
+target_link_libraries (qel_preset_tests PRIVATE X11)
 
 # Pictures of the open browser for people to look at: <build>/screenshots/browser-*.png.
 add_executable (qel_browser_screenshots tests/presets/screenshots/BrowserScreenshots.cpp)
