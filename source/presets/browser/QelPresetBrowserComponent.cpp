@@ -4,6 +4,7 @@
 #include "presets/browser/BrowserScale.h"
 #include "presets/PresetFolderWalk.h"
 #include "presets/commands/PresetFileCommands.h"
+#include "ui/RecolouredSvg.h"
 
 #include <BinaryData.h>
 
@@ -13,17 +14,6 @@ namespace
     const juce::Colour panelColour { 0xff202020 };
 
     juce::String svgText (const char* data, int size) { return juce::String::fromUTF8 (data, size); }
-
-    std::unique_ptr<juce::Drawable> makeSearchIcon (juce::Colour colour)
-    {
-        const auto svg = juce::parseXML (svgText (BinaryData::search24px_svg, BinaryData::search24px_svgSize));
-        if (svg == nullptr)
-            return {};
-        auto drawable = juce::Drawable::createFromSVG (*svg);
-        if (drawable != nullptr)
-            drawable->replaceColour (juce::Colours::black, colour);
-        return drawable;
-    }
 
     // The chip values: values of at least two characters, each lower-case form once, first
     // form met wins.
@@ -98,7 +88,8 @@ QelPresetBrowserComponent::QelPresetBrowserComponent (juce::Component& parent, I
     addAndMakeVisible (*presetList);
     presetList->addChangeListener (this);
 
-    searchIcon = makeSearchIcon (browserLookAndFeel.findColour (juce::Label::textColourId));
+    searchIcon = recolouredSvg (BinaryData::search24px_svg, BinaryData::search24px_svgSize,
+                               browserLookAndFeel.findColour (juce::Label::textColourId));
     if (searchIcon != nullptr)
         addAndMakeVisible (*searchIcon);
 

@@ -1,6 +1,7 @@
 #include "presets/browser/QelPresetListBox.h"
 
 #include "presets/catalogue/FavoritesFile.h"
+#include "ui/RecolouredSvg.h"
 
 #include <BinaryData.h>
 
@@ -28,14 +29,7 @@ namespace
 
     std::unique_ptr<juce::Drawable> makeStar (juce::Colour colour)
     {
-        const auto svg = juce::parseXML (juce::String::fromUTF8 (BinaryData::star_filled_24dp_svg,
-                                                                 BinaryData::star_filled_24dp_svgSize));
-        if (svg == nullptr)
-            return {};
-        auto drawable = juce::Drawable::createFromSVG (*svg);
-        if (drawable != nullptr)
-            drawable->replaceColour (juce::Colours::black, colour);
-        return drawable;
+        return recolouredSvg (BinaryData::star_filled_24dp_svg, BinaryData::star_filled_24dp_svgSize, colour);
     }
 
     juce::String firstTag (const PresetData& data) { return data.tags.isEmpty() ? juce::String() : data.tags[0]; }
