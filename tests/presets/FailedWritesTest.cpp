@@ -1,5 +1,6 @@
 #include "presets/PresetTestSupport.h"
 #include "presets/catalogue/FavoritesFile.h"
+#include "presets/colours/QelColourDialog.h"
 #include "presets/commands/PresetFileCommands.h"
 
 #include <csignal>
@@ -61,7 +62,7 @@ namespace
 
 TEST_F (FailedWrites, AWriteCutShortLeavesTheOldFileByteForByteAndReportsTheFailure)
 {
-    constexpr rlim_t limit = 512;
+    constexpr rlim_t limit = 16; // below every text written here
     const auto preset = addPreset ("User/Echo.qelvesk", 0.7f);
 
     const auto favourites = root.getChildFile (FavoritesFile::fileName);
@@ -75,6 +76,13 @@ TEST_F (FailedWrites, AWriteCutShortLeavesTheOldFileByteForByteAndReportsTheFail
     ASSERT_TRUE (PresetDocument::writeFile (large, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<QEL-Vesk-X version=\"5\" description=\""
                                                        + longText (2000) + "\"/>\r\n"));
     processor.loadPreset (preset.getFullPathName());
+
+    const auto theme = root.getChildFile ("mine.qelveskcolor");
+    ASSERT_TRUE (PresetDocument::writeFile (theme, "1;2;3;4;5;"));
+    juce::Component panel;
+    QelColourDialog colourDialog (processor.properties.get(), &panel, nullptr);
+    panel.addAndMakeVisible (colourDialog);
+    colourDialog.askToReplace = [] (const juce::File&, std::function<void (bool)> answer) { answer (true); };
 
     struct Case
     {
@@ -106,6 +114,12 @@ TEST_F (FailedWrites, AWriteCutShortLeavesTheOldFileByteForByteAndReportsTheFail
          }},
         {"the browser's duplicate",
          [&] { return PresetFileCommands::duplicatePreset (large, root).ok ? reportedSuccess : reportedFailure; }},
+        {"the colour dialog's theme save",
+         [&]
+         {
+             colourDialog.saveColoursTo (theme);
+             return colourDialog.messageDialog != nullptr ? reportedFailure : reportedSuccess;
+         }},
         {"the favourites file",
          [&]
          { return FavoritesFile::update (favourites, manyKeys, {}).has_value() ? reportedSuccess : reportedFailure; }},
