@@ -145,7 +145,6 @@ TEST (BrowserRendering, PaintsRowsStarsHeaderChipsButtonsInfoPanelAndDialogInThe
     const auto userChipArea = boundsIn (*userChip, browser);
     const auto tagChipArea = boundsIn (*tagChip, browser);
     const auto reloadArea = boundsIn (browser.reloadButton, browser);
-    const auto infoField = boundsIn (browser.presetInfo->soundbankEditor, browser);
 
     struct Probe
     {
@@ -167,13 +166,25 @@ TEST (BrowserRendering, PaintsRowsStarsHeaderChipsButtonsInfoPanelAndDialogInThe
         { "selected chip", userChipArea.getTopLeft() + juce::Point<int> (2, 2), 0xffcccccc, 0 },
         { "chip not selected: 0x33aaaaaa over the background", tagChipArea.getTopLeft() + juce::Point<int> (2, 2), 0xff353535, 1 },
         { "text button: 0xaaaaaa 80 % towards 0x121212", reloadArea.getTopLeft() + juce::Point<int> (3, 3), 0xff303030, 1 },
-        { "info field: 0x66121212 over the panel", infoField.getBottomRight() - juce::Point<int> (3, 3), 0xff1a1a1a, 1 },
         { "info panel", { 3, 40 }, 0xff202020, 0 },
     };
     for (const auto& p : probes)
         EXPECT_TRUE (near (image.getPixelAt (p.at.x, p.at.y), p.colour, p.tolerance))
             << p.what << " at " << p.at.toString() << ": " << hex (image.getPixelAt (p.at.x, p.at.y)) << ", expected "
             << hex (juce::Colour (p.colour));
+
+    // An info field's own background, 0x66121212, drawn over white.
+    {
+        auto& field = browser.presetInfo->soundbankEditor;
+        juce::Image fieldImage (juce::Image::ARGB, field.getWidth(), field.getHeight(), true);
+        {
+            juce::Graphics g (fieldImage);
+            g.fillAll (juce::Colours::white);
+            field.paintEntireComponent (g, false);
+        }
+        const auto pixel = fieldImage.getPixelAt (field.getWidth() - 3, field.getHeight() - 3);
+        EXPECT_TRUE (near (pixel, 0xffa0a0a0, 1)) << "info field: " << hex (pixel);
+    }
 
     // Texts: header titles start 20 px into their column in 0xcccccc; cell texts 20 px into the
     // cell in 0xcccccc; a selected chip's text is 0x121212, an unselected one's 0xcccccc.
