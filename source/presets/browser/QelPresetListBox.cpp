@@ -142,8 +142,8 @@ void QelPresetListBox::loadList (const juce::Array<juce::File>& files)
     loadedAllPresets.clear();
     loadedShownPresets.clear();
     syncedFavoriteKeys.clear();
-    // The content, not only the layout: the table must drop its old rows (and the selection
-    // among them) while the scan runs.
+    // The content, not only the layout (which refreshes it only as a side effect): the table
+    // must drop its old rows, and the selection among them, while the scan runs.
     table.updateContent();
     table.resized();
     repaint();
@@ -302,7 +302,7 @@ void QelPresetListBox::sortOrderChanged (int newSortColumnId, bool isForwards)
         const auto& path = shownPresets.getReference (row).fullPath;
         if (selectedPaths.contains (path))
             rows.addRange ({ row, row + 1 });
-        if (path == lastPath && lastRow < 0)
+        if (lastRow < 0 && lastPath.isNotEmpty() && path == lastPath)
             lastRow = row;
     }
 
