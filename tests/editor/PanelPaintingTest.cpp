@@ -15,7 +15,7 @@ namespace PanelPaintingProbes
     const juce::Colour background (0xff887766);
     // The background brightened by 0.1: each channel 255 - (255 - c) / 1.1, truncated.
     const juce::Colour backgroundBrightened (0xff928373);
-    const juce::Colour text (0xff2040d0);
+    const juce::Colour text (0xff0010f0);
     const juce::Colour title (0xff20a040);
 
     // The base gradient: (50, 50) to (420, 656), background - brightened - background.
@@ -28,11 +28,16 @@ namespace PanelPaintingProbes
                          : backgroundBrightened.interpolatedWith (background, (t - 0.5f) * 2.0f);
     }
 
+    // A translucent colour over an opaque one, rounded as the framework's renderer rounds it: the
+    // colour is premultiplied, then added to the pixel below scaled by 256 - alpha.
     juce::Colour over (juce::Colour top, juce::Colour below)
     {
-        const auto a = top.getFloatAlpha();
-        const auto mix = [a] (juce::uint8 t, juce::uint8 b)
-        { return (juce::uint8) juce::roundToInt ((float) b + ((float) t - (float) b) * a); };
+        const int a = top.getAlpha();
+        const auto mix = [a] (int t, int b)
+        {
+            const auto premultiplied = a == 255 ? t : (t * a + 0x7f) >> 8;
+            return (juce::uint8) juce::jmin (255, premultiplied + ((b * (256 - a)) >> 8));
+        };
         return juce::Colour (mix (top.getRed(), below.getRed()), mix (top.getGreen(), below.getGreen()),
                              mix (top.getBlue(), below.getBlue()), (juce::uint8) 255);
     }
@@ -146,15 +151,15 @@ TEST_F (PanelPainting, EveryElementOfThePanelsLayerHasItsColourAndPlace)
         const char* element;
         int x, y;
         std::function<juce::Colour (int, int)> expected;
-        int tolerance; // the fixed greys are exact; colours over the gradient are rounded
+        int tolerance; // the fixed greys are exact; the gradient's steps round
     } probes[] = {
-        {"gradient at its start", 50, 50, gradient, 2},
-        {"gradient a quarter along", 230, 148, gradient, 2},
-        {"gradient at its brightest, half way", 174, 390, [] (int, int) { return backgroundBrightened; }, 2},
-        {"gradient three quarters along", 870, 173, gradient, 2},
+        {"gradient at its start", 50, 50, gradient, 1},
+        {"gradient a quarter along", 230, 148, gradient, 1},
+        {"gradient at its brightest, half way", 174, 390, [] (int, int) { return backgroundBrightened; }, 1},
+        {"gradient three quarters along", 870, 173, gradient, 1},
         {"header", 400, 18, flat (0xff141010), 0},
         {"header's last row", 400, 35, flat (0xff141010), 0},
-        {"below the header", 400, 37, gradient, 2},
+        {"below the header", 400, 37, gradient, 1},
         {"footer", 400, 537, flat (0xff141010), 0},
         {"footer's last row", 20, 559, flat (0xff141010), 0},
         {"bottom strip", 300, 500, flat (0xff181818), 0},
@@ -164,39 +169,39 @@ TEST_F (PanelPainting, EveryElementOfThePanelsLayerHasItsColourAndPlace)
         {"separator at 460, left end", 0, 460, flat (0xff535353), 0},
         {"separator at 460, right end", 911, 460, flat (0xff535353), 0},
         {"separator at 536", 400, 536, flat (0xff535353), 0},
-        {"above the separator at 460", 400, 459, gradient, 2},
-        {"delay link bar, left end", 248, 94, textAt (0xcc), 2},
-        {"delay link bar, right end", 399, 94, textAt (0xcc), 2},
-        {"delay link bar, top row", 320, 92, textAt (0xcc), 2},
-        {"delay link bar, bottom row", 320, 95, textAt (0xcc), 2},
-        {"left of the delay link bar", 247, 94, gradient, 2},
-        {"right of the delay link bar", 400, 94, gradient, 2},
-        {"above the delay link bar", 320, 91, gradient, 2},
-        {"below the delay link bar", 320, 96, gradient, 2},
-        {"feedback link bar, left end", 248, 388, textAt (0xcc), 2},
-        {"feedback link bar, right end", 399, 391, textAt (0xcc), 2},
-        {"above the feedback link bar", 320, 387, gradient, 2},
-        {"below the feedback link bar", 320, 392, gradient, 2},
-        {"right of the feedback link bar", 400, 390, gradient, 2},
+        {"above the separator at 460", 400, 459, gradient, 1},
+        {"delay link bar, left end", 248, 94, textAt (0xcc), 1},
+        {"delay link bar, right end", 399, 94, textAt (0xcc), 1},
+        {"delay link bar, top row", 320, 92, textAt (0xcc), 1},
+        {"delay link bar, bottom row", 320, 95, textAt (0xcc), 1},
+        {"left of the delay link bar", 247, 94, gradient, 1},
+        {"right of the delay link bar", 400, 94, gradient, 1},
+        {"above the delay link bar", 320, 91, gradient, 1},
+        {"below the delay link bar", 320, 96, gradient, 1},
+        {"feedback link bar, left end", 248, 388, textAt (0xcc), 1},
+        {"feedback link bar, right end", 399, 391, textAt (0xcc), 1},
+        {"above the feedback link bar", 320, 387, gradient, 1},
+        {"below the feedback link bar", 320, 392, gradient, 1},
+        {"right of the feedback link bar", 400, 390, gradient, 1},
         // Fader scale: rows 301 to 419 from x 788, 102 wide.
-        {"fader scale, top mark", 830, 301, textAt (0xcc), 2},
-        {"fader scale, top mark's second row", 830, 302, textAt (0xcc), 2},
-        {"fader scale, above the top mark", 830, 300, gradient, 2},
-        {"fader scale, below the top mark", 830, 303, gradient, 2},
-        {"fader scale, first minor mark", 830, 320, textAt (0x4c), 2},
-        {"fader scale, below the first minor mark", 830, 321, gradient, 2},
-        {"fader scale, second minor mark", 830, 340, textAt (0x4c), 2},
-        {"fader scale, middle mark", 830, 360, textAt (0x99), 2},
-        {"fader scale, middle mark's second row", 830, 361, textAt (0x99), 2},
-        {"fader scale, below the middle mark", 830, 362, gradient, 2},
-        {"fader scale, third minor mark", 830, 379, textAt (0x4c), 2},
-        {"fader scale, fourth minor mark", 830, 399, textAt (0x4c), 2},
-        {"fader scale, bottom mark", 830, 419, textAt (0xcc), 2},
-        {"fader scale, bottom mark's second row", 830, 420, textAt (0xcc), 2},
-        {"fader scale, left end", 788, 301, textAt (0xcc), 2},
-        {"fader scale, left of its left end", 787, 301, gradient, 2},
-        {"fader scale, right end", 889, 301, textAt (0xcc), 2},
-        {"fader scale, right of its right end", 890, 301, gradient, 2},
+        {"fader scale, top mark", 830, 301, textAt (0xcc), 1},
+        {"fader scale, top mark's second row", 830, 302, textAt (0xcc), 1},
+        {"fader scale, above the top mark", 830, 300, gradient, 1},
+        {"fader scale, below the top mark", 830, 303, gradient, 1},
+        {"fader scale, first minor mark", 830, 320, textAt (0x4c), 1},
+        {"fader scale, below the first minor mark", 830, 321, gradient, 1},
+        {"fader scale, second minor mark", 830, 340, textAt (0x4c), 1},
+        {"fader scale, middle mark", 830, 360, textAt (0x99), 1},
+        {"fader scale, middle mark's second row", 830, 361, textAt (0x99), 1},
+        {"fader scale, below the middle mark", 830, 362, gradient, 1},
+        {"fader scale, third minor mark", 830, 379, textAt (0x4c), 1},
+        {"fader scale, fourth minor mark", 830, 399, textAt (0x4c), 1},
+        {"fader scale, bottom mark", 830, 419, textAt (0xcc), 1},
+        {"fader scale, bottom mark's second row", 830, 420, textAt (0xcc), 1},
+        {"fader scale, left end", 788, 301, textAt (0xcc), 1},
+        {"fader scale, left of its left end", 787, 301, gradient, 1},
+        {"fader scale, right end", 889, 301, textAt (0xcc), 1},
+        {"fader scale, right of its right end", 890, 301, gradient, 1},
     };
 
     for (const auto& probe : probes)
