@@ -252,6 +252,15 @@ TEST_F (PanelPainting, EveryElementOfThePanelsLayerHasItsColourAndPlace)
             else
                 EXPECT_GT (difference (actual, title), 40) << e.where << ": " << actual.toDisplayString (true);
         }
+        // The outline's outermost columns, 2.5 pixels either side of the edge, are half covered.
+        for (const int x : {f.x - 3, f.x + 2})
+        {
+            const auto y = f.y + f.h / 2;
+            const auto half = over (title.withAlpha ((juce::uint8) 0x80), gradientAt (x, y));
+            EXPECT_LE (difference (image.getPixelAt (x, y), half), 2)
+                << "outline's outer column " << x << ": " << image.getPixelAt (x, y).toDisplayString (true)
+                << " instead of " << half.toDisplayString (true);
+        }
 
         const int tabWidth = juce::jmin (f.w, 180);
         const int tabX = f.x + f.w / 2 - tabWidth / 2;
@@ -324,8 +333,9 @@ TEST_F (PanelPainting, EveryElementOfThePanelsLayerHasItsColourAndPlace)
                    juce::String());
     }
 
-    // The soft shadow: darker just outside each of the five switches, untouched 45 pixels away;
-    // none beside TAP.
+    // The soft shadow (0x44000000, blurred over 40 pixels): less than half its strength but more
+    // than a trace just outside each of the five switches, still a trace 25 pixels out, nothing 45
+    // pixels away; none beside TAP.
     for (size_t i = 0; i < switchBounds.size(); ++i)
         shadowedSwitches()[i]->setBounds (switchBounds[i]);
     const auto shadowed = layer();
@@ -334,8 +344,13 @@ TEST_F (PanelPainting, EveryElementOfThePanelsLayerHasItsColourAndPlace)
         SCOPED_TRACE (b.toString());
         const auto near = juce::Point<int> (b.getRight() + 2, b.getCentreY());
         const auto far = juce::Point<int> (b.getRight() + 45, b.getCentreY());
-        EXPECT_LT (shadowed.getPixelAt (near.x, near.y).getBrightness(),
-                   image.getPixelAt (near.x, near.y).getBrightness() * 0.95f);
+        const auto darkening = [&] (juce::Point<int> at) {
+            return 1.0f -
+                   shadowed.getPixelAt (at.x, at.y).getBrightness() / image.getPixelAt (at.x, at.y).getBrightness();
+        };
+        EXPECT_GT (darkening (near), 0.04f);
+        EXPECT_LT (darkening (near), 0.5f * 0x44 / 255.0f);
+        EXPECT_GT (darkening (near.translated (23, 0)), 0.005f);
         EXPECT_LE (difference (shadowed.getPixelAt (far.x, far.y), image.getPixelAt (far.x, far.y)), 1);
     }
     EXPECT_EQ (shadowed.getPixelAt (143, 500), juce::Colour (0xff181818)) << "no shadow beside TAP";
