@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
+#include <vector>
 
 // The panel's own layer, below its controls: every element is probed at a place where nothing
 // else paints, against the colour the design gives it. The theme colours are set apart from each
@@ -371,19 +373,14 @@ TEST_F (PanelPainting, EveryElementOfThePanelsLayerHasItsColourAndPlace)
         largestChange = juce::jmax (largestChange, difference (actual, shadowed.getPixelAt (point.x, point.y)));
     }
     EXPECT_GT (largestChange, 3) << "the texture shows";
-}
 
-// Without a background colour the gradient is transparent and the base fill shows.
-TEST_F (PanelPainting, BaseFillIsDarkGreyBelowTheGradient)
-{
-    auto& p = panel();
-    p.stopTimer();
-    p.updateColours ({juce::Colour (0x00000000), PanelPaintingProbes::text, PanelPaintingProbes::title});
+    // Without a background colour the gradient is transparent and the base fill shows.
+    p.updateColours ({juce::Colour (0x00000000), text, title});
     for (auto* c : shadowedSwitches())
         c->setTopLeftPosition (3000, 3000);
-    const auto image = layer();
+    const auto base = layer();
     for (const auto& point : {juce::Point<int> (174, 390), juce::Point<int> (50, 50), juce::Point<int> (870, 173)})
-        EXPECT_EQ (image.getPixelAt (point.x, point.y), juce::Colour (0xff121212)) << point.toString();
+        EXPECT_EQ (base.getPixelAt (point.x, point.y), juce::Colour (0xff121212)) << point.toString();
 }
 
 // Which minimum and maximum texts each knob carries, and where they show: below the body, left
