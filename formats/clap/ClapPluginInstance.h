@@ -206,8 +206,8 @@ private:
     juce::MidiBuffer midi;
     PlayHead playHead;
 
-    // Main thread only (with our own message thread: the main thread while it waits for a call
-    // it handed to the message thread, or that thread).
+    // Main thread only; without host timers, our message thread instead, inside the calls that
+    // the main thread hands it and waits for.
     std::unique_ptr<ClapEditorWindow> editorWindow;
     double editorScale = 1.0;
     uint64_t editorGeneration = 0; // counts editors made, so that a late answer finds its own
