@@ -17,8 +17,6 @@
 #include <limits>
 #include <random>
 
-#include <dlfcn.h>
-
 #ifndef QEL_VST3_BUNDLE
  #error "QEL_VST3_BUNDLE must name the built VST3 bundle"
 #endif
@@ -106,80 +104,6 @@ namespace
         Reader reader;
         instance.getExtensions (reader);
         return reader.programs;
-    }
-
-    // Position of "bypass" in the layout order.
-    int bypassIndex()
-    {
-        for (int i = 0; i < ParameterTable::count; ++i)
-            if (std::strcmp (ParameterTable::rows[i].id, "bypass") == 0)
-                return i;
-        ADD_FAILURE() << "no bypass parameter in the table";
-        return 0;
-    }
-
-    // The parameters as the VST3 interface lists them, flags included (JUCE's host keeps those to
-    // itself): read from an edit controller of the test's own, made by the bundle's factory and
-    // connected to the hosted component the way a host connects its controller.
-    std::vector<Steinberg::Vst::ParameterInfo> readVst3ParameterInfos (juce::AudioPluginInstance& instance)
-    {
-        struct ComponentOf : juce::ExtensionsVisitor
-        {
-            void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
-            Steinberg::Vst::IComponent* component = nullptr;
-        };
-
-        ComponentOf visitor;
-        instance.getExtensions (visitor);
-        if (visitor.component == nullptr)
-            return {};
-
-        Steinberg::TUID controllerId {};
-        if (visitor.component->getControllerClassId (controllerId) != Steinberg::kResultOk)
-            return {};
-
-        const auto libraries = juce::File (QEL_VST3_BUNDLE).getChildFile ("Contents").findChildFiles (juce::File::findFiles, true, "*.so");
-        if (libraries.size() != 1)
-            return {};
-
-        // Already loaded by JUCE's host; this only takes another reference.
-        auto* library = dlopen (libraries[0].getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
-        if (library == nullptr)
-            return {};
-
-        std::vector<Steinberg::Vst::ParameterInfo> infos;
-        using GetFactory = Steinberg::IPluginFactory* (*)();
-        if (auto* getFactory = reinterpret_cast<GetFactory> (dlsym (library, "GetPluginFactory")))
-        {
-            if (auto* factory = getFactory())
-            {
-                void* created = nullptr;
-                if (factory->createInstance (controllerId, Steinberg::Vst::IEditController::iid, &created) == Steinberg::kResultOk
-                    && created != nullptr)
-                {
-                    auto* controller = static_cast<Steinberg::Vst::IEditController*> (created);
-                    Steinberg::FUnknownPtr<Steinberg::Vst::IConnectionPoint> controllerPoint (controller);
-                    Steinberg::FUnknownPtr<Steinberg::Vst::IConnectionPoint> componentPoint (visitor.component);
-                    if (controllerPoint != nullptr && componentPoint != nullptr
-                        && controllerPoint->connect (componentPoint) == Steinberg::kResultOk)
-                    {
-                        for (Steinberg::int32 i = 0; i < controller->getParameterCount(); ++i)
-                        {
-                            Steinberg::Vst::ParameterInfo info {};
-                            if (controller->getParameterInfo (i, info) == Steinberg::kResultOk)
-                                infos.push_back (info);
-                        }
-                        controllerPoint->disconnect (componentPoint);
-                    }
-                    controller->terminate();
-                    controller->release();
-                }
-                factory->release();
-            }
-        }
-
-        dlclose (library);
-        return infos;
     }
 
     struct Vst3HostTest : ::testing::Test
@@ -316,13 +240,13 @@ TEST_F (Vst3HostTest, IdentifiesAsQelVeskXFromQelWenzorra)
     EXPECT_EQ (plugin->getLatencySamples(), 0);
 }
 
-// The 32 parameters come first, in layout order; behind them the VST3 layer publishes one hidden
-// parameter per MIDI controller and channel (how VST3 delivers controllers), none automatable, so
-// hosts list exactly the 32. "Bypass" is itself the host's bypass: the layer adds none of its own.
-TEST_F (Vst3HostTest, Exposes32ParametersInLayoutOrderWithBypassAsTheHostsBypass)
+// The VST3 layer appends a bypass of its own after the 32 parameters, and publishes one hidden
+// parameter per MIDI controller and channel (how VST3 delivers controllers): neither is
+// automatable, so hosts list exactly the 32 plus the bypass.
+TEST_F (Vst3HostTest, Exposes32ParametersInLayoutOrderThenTheBypassOfTheVst3Layer)
 {
     const auto& parameters = plugin->getParameters();
-    ASSERT_GE (parameters.size(), ParameterTable::count);
+    ASSERT_GE (parameters.size(), ParameterTable::count + 1);
 
     for (int i = 0; i < ParameterTable::count; ++i)
     {
@@ -345,90 +269,16 @@ TEST_F (Vst3HostTest, Exposes32ParametersInLayoutOrderWithBypassAsTheHostsBypass
         }
     }
 
-    auto* bypass = parameters[bypassIndex()];
+    auto* bypass = parameters[ParameterTable::count];
     EXPECT_EQ (bypass, plugin->getBypassParameter());
     EXPECT_EQ (bypass->getName (128), "Bypass");
     EXPECT_FLOAT_EQ (bypass->getValue(), 0.0f);
 
-    for (int i = ParameterTable::count; i < parameters.size(); ++i)
+    for (int i = ParameterTable::count + 1; i < parameters.size(); ++i)
     {
         SCOPED_TRACE (i);
         EXPECT_FALSE (parameters[i]->isAutomatable());
         EXPECT_TRUE (parameters[i]->getName (128).startsWith ("MIDI CC ")) << parameters[i]->getName (128);
-    }
-}
-
-// Hosts put their bypass switch on the parameter that the VST3 interface flags as bypass. Read
-// straight from the interface: exactly one parameter carries the flag and it is "Bypass", and no
-// second parameter of that name is listed, so the host's switch and the panel's BYP are one.
-TEST_F (Vst3HostTest, FlagsBypassAsItsOnlyBypassParameterAndListsNoSecondBypass)
-{
-    const auto infos = readVst3ParameterInfos (*plugin);
-    ASSERT_FALSE (infos.empty()) << "no edit controller could be read";
-
-    std::vector<juce::String> flagged, automatable;
-    int namedBypass = 0;
-    for (const auto& info : infos)
-    {
-        const auto name = juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (info.title)));
-        if ((info.flags & Steinberg::Vst::ParameterInfo::kIsBypass) != 0)
-            flagged.push_back (name);
-        if ((info.flags & Steinberg::Vst::ParameterInfo::kCanAutomate) != 0)
-            automatable.push_back (name);
-        namedBypass += name == "Bypass" ? 1 : 0;
-    }
-
-    EXPECT_EQ (flagged, std::vector<juce::String> { "Bypass" });
-    EXPECT_EQ (namedBypass, 1);
-    EXPECT_EQ ((int) automatable.size(), ParameterTable::count);
-    EXPECT_EQ (infos[(size_t) bypassIndex()].id, ParameterTable::rows[bypassIndex()].hostId);
-    EXPECT_NE (infos[(size_t) bypassIndex()].flags & Steinberg::Vst::ParameterInfo::kIsBypass, 0);
-}
-
-// The host's bypass switch is "Bypass" with its own sound: nothing new enters the delay, so when
-// the input stops the output falls silent at once; with the switch off the same input leaves an
-// echo behind.
-TEST_F (Vst3HostTest, TheHostsBypassSwitchIsBypassAndMutesWhatEntersTheDelay)
-{
-    for (const bool bypassed : { false, true })
-    {
-        SCOPED_TRACE (bypassed ? "bypassed" : "not bypassed");
-        auto fresh = loadPlugin();
-        ASSERT_NE (fresh.instance, nullptr) << fresh.error;
-        auto& instance = *fresh.instance;
-        auto* hostBypass = instance.getBypassParameter();
-        ASSERT_NE (hostBypass, nullptr);
-        hostBypass->setValueNotifyingHost (bypassed ? 1.0f : 0.0f);
-
-        instance.prepareToPlay (sampleRate, blockSize);
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        float inputBlocksLoudest = 0.0f, afterInputLoudest = 0.0f;
-        for (int block = 0; block < 260; ++block)
-        {
-            if (block < 8)
-                fillInput (buffer, block);
-            else
-                buffer.clear();
-
-            instance.processBlock (buffer, midi);
-            ASSERT_TRUE (allFinite (buffer)) << "block " << block;
-            auto& loudest = block < 8 ? inputBlocksLoudest : afterInputLoudest;
-            loudest = std::max ({ loudest, buffer.getMagnitude (0, 0, blockSize), buffer.getMagnitude (1, 0, blockSize) });
-        }
-        instance.releaseResources();
-
-        EXPECT_FLOAT_EQ (instance.getParameters()[bypassIndex()]->getValue(), bypassed ? 1.0f : 0.0f)
-            << "the host's switch is the plug-in's \"Bypass\"";
-        EXPECT_GT (inputBlocksLoudest, 0.01f) << "the dry signal goes on";
-        if (bypassed)
-        {
-            EXPECT_EQ (afterInputLoudest, 0.0f) << "nothing entered the delay";
-        }
-        else
-        {
-            EXPECT_GT (afterInputLoudest, 0.01f) << "an echo of the input";
-        }
     }
 }
 

@@ -29,8 +29,6 @@ QelAudioProcessor::QelAudioProcessor()
                                 .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false))
 {
     params = std::make_unique<Params> (*this);
-    if (wrapperType != wrapperType_VST)
-        hostBypassParameter = params->getParameter (params->bypass);
     const auto factoryBank = getFactoryBank();
     properties = std::make_unique<QelProperties> ("QEL-Vesk-X", presetFileNameExtension, factoryBank.data, factoryBank.size);
     for (auto& id : Params::layoutOrder())
@@ -151,19 +149,6 @@ void QelAudioProcessor::updateTempoAndLfoPhase()
 
         engine.lfoL->phase = phase;
     }
-}
-
-juce::AudioProcessorParameter* QelAudioProcessor::getBypassParameter() const
-{
-    return hostBypassParameter;
-}
-
-void QelAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
-{
-    if (getBypassParameter() != nullptr)
-        processBlock (buffer, midiMessages);
-    else
-        juce::AudioProcessor::processBlockBypassed (buffer, midiMessages);
 }
 
 void QelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)

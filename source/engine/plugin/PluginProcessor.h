@@ -36,18 +36,6 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
 
-    // "Bypass" is the host's bypass in every plug-in interface but VST2: the VST3 layer then
-    // flags it as the bypass instead of adding a second "Bypass" of its own, and the host's
-    // switch and the panel's BYP are one. VST2's own bypass request (effSetBypass) stays the
-    // framework's pass-through, as VST2 hosts expect of it.
-    juce::AudioProcessorParameter* getBypassParameter() const override;
-
-    // Where "Bypass" is the host's bypass, processBlock itself does what Bypass does (it mutes
-    // what enters the delay), so a bypassed block is processed the same way; elsewhere the
-    // framework passes the input through.
-    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
-    using juce::AudioProcessor::processBlockBypassed;
-
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -159,10 +147,6 @@ private:
 
     // The audio thread's copy of the controller map; see MidiMapMirror.
     MidiMapMirror midiMapMirror;
-
-    // "Bypass", or nullptr in the VST2 build (see getBypassParameter). Set in the constructor,
-    // only read afterwards, on any thread (the wrappers ask for it on the audio thread).
-    juce::AudioProcessorParameter* hostBypassParameter = nullptr;
 
     // Filled in the constructor, only read afterwards: the parameters and their ids (as
     // zero-terminated UTF-8 that lives as long as the program) in layout order.
