@@ -411,7 +411,7 @@ TEST_F (ClapInstance, EditorSizesAtEveryHostScaleFitTheBoxAndReadBackAsSet)
         boxes.emplace_back (width, 5000.0);       // the width decides
     for (int height = 112; height <= 1228; height += 23)
         boxes.emplace_back (5000.0, height);      // the height decides
-    for (const auto box : { std::pair<double, double> { 183, 113 }, { 1500, 921 }, { 229, 141 }, { 2000, 500 },
+    for (const auto& box : { std::pair<double, double> { 183, 113 }, { 1500, 921 }, { 229, 141 }, { 2000, 500 },
                             { 300, 1500 }, { 1999, 1999 }, { 10, 10 }, { 9000, 9000 } })
         boxes.push_back (box);
 
