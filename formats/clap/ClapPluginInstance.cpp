@@ -68,20 +68,35 @@ namespace
 }
 
 //==============================================================================
+// The one size rule that both directions of the GUI negotiation share: an editor of a whole number
+// of pixels, drawn at the host's scale, fills a window of exactly this size (half a pixel rounds
+// up, so the window covers the editor). The host's window only ever takes sizes of this form:
+// adjust_size answers one, set_size takes one (and refuses others), and the editor's own resizes
+// ask the host for one. So whatever adjust_size answers, set_size takes and get_size reads back.
+static juce::Point<int> windowSizeFor (juce::Point<int> editorSize, double scale)
+{
+    return { static_cast<int> (std::lround (editorSize.x * scale)), static_cast<int> (std::lround (editorSize.y * scale)) };
+}
+
+//==============================================================================
 // The editor inside the host's window: a plain component that holds the processor's editor,
-// so that the editor's own scale transform applies inside a window sized to contain it.
+// so that the editor's own scale transform applies inside a window sized to contain it. The
+// window is always windowSizeFor (the editor's size, the host's scale).
 class ClapEditorWindow final : public juce::Component,
                                private juce::ComponentListener
 {
 public:
-    // onEditorResized asks the host for the new window size and answers whether it agreed.
+    using ResizeAnswer = ClapPluginInstance::ResizeAnswer;
+
+    // askHost asks the host for a window of the given size after the editor changed its own size.
     ClapEditorWindow (std::unique_ptr<juce::AudioProcessorEditor> editorToHold,
-                      std::function<bool (int, int)> onEditorResized)
-        : editor (std::move (editorToHold)), editorResized (std::move (onEditorResized))
+                      std::function<ResizeAnswer (int, int)> askHostToUse)
+        : editor (std::move (editorToHold)), askHost (std::move (askHostToUse))
     {
         setOpaque (true);
         addAndMakeVisible (*editor);
         editor->addComponentListener (this);
+        agreedEditorSize = getEditorSize();
         fitToEditor();
     }
 
@@ -92,53 +107,71 @@ public:
     }
 
     juce::AudioProcessorEditor& getEditor() { return *editor; }
+    juce::Point<int> getEditorSize() const { return { editor->getWidth(), editor->getHeight() }; }
 
-    void setScale (double scale)
+    void setScale (double newScale)
     {
+        scale = newScale;
         editor->setScaleFactor (static_cast<float> (scale));
         fitToEditor();
     }
 
-    // Host-initiated size in window pixels; the editor gets the unscaled size.
-    void setWindowSize (int width, int height, double scale)
+    // A size the host set: the editor takes it and the window follows.
+    void setEditorSizeForHost (juce::Point<int> editorSize)
     {
         const juce::ScopedValueSetter<bool> guard (resizingForHost, true);
-        editor->setSize (juce::roundToInt (width / scale), juce::roundToInt (height / scale));
+        editor->setSize (editorSize.x, editorSize.y);
+        agreedEditorSize = editorSize;
         fitToEditor();
     }
 
-    void fitToEditor()
+    // The host's late answer to the editor's request for the window of editorSizeAsked.
+    void hostAnswered (juce::Point<int> editorSizeAsked, bool accepted)
     {
-        const auto area = getLocalArea (editor.get(), editor->getLocalBounds());
-        editor->setTopLeftPosition (0, 0);
-        setSize (area.getWidth(), area.getHeight());
+        if (accepted)
+            agreedEditorSize = editorSizeAsked;
+        else if (getEditorSize() == editorSizeAsked) // else a newer request decides
+            returnToAgreedSize();
     }
 
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
 
 private:
-    // The editor changed its own size (its resize corner, its reset button). The host's window
-    // follows only if the host agrees; otherwise the editor goes back to the size the host's
-    // window has, so that the two never disagree.
+    void fitToEditor()
+    {
+        const auto size = windowSizeFor (getEditorSize(), scale);
+        editor->setTopLeftPosition (0, 0);
+        setSize (size.x, size.y);
+    }
+
+    void returnToAgreedSize()
+    {
+        const juce::ScopedValueSetter<bool> guard (resizingForHost, true);
+        editor->setSize (agreedEditorSize.x, agreedEditorSize.y);
+        fitToEditor();
+    }
+
+    // The editor changed its own size (its resize corner, its reset button). The window follows
+    // at once (a host that agrees need not call set_size); if the host refuses, the editor goes
+    // back to the size the host last set or agreed to, so that the two never disagree.
     void componentMovedOrResized (juce::Component&, bool, bool wasResized) override
     {
         if (! wasResized || resizingForHost)
             return;
 
-        const auto previous = getBounds();
         fitToEditor();
-        if (editorResized != nullptr && editorResized (getWidth(), getHeight()))
-            return;
-
-        const juce::ScopedValueSetter<bool> guard (resizingForHost, true);
-        const auto scaled = getLocalArea (editor.get(), editor->getLocalBounds());
-        const auto scale = editor->getWidth() > 0 ? (double) scaled.getWidth() / (double) editor->getWidth() : 1.0;
-        editor->setSize (juce::roundToInt (previous.getWidth() / scale), juce::roundToInt (previous.getHeight() / scale));
-        fitToEditor();
+        const auto asked = getEditorSize();
+        const auto answer = askHost != nullptr ? askHost (getWidth(), getHeight()) : ResizeAnswer::refused;
+        if (answer == ResizeAnswer::accepted)
+            agreedEditorSize = asked;
+        else if (answer == ResizeAnswer::refused)
+            returnToAgreedSize();
     }
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::function<bool (int, int)> editorResized;
+    std::function<ResizeAnswer (int, int)> askHost;
+    double scale = 1.0;
+    juce::Point<int> agreedEditorSize;
     bool resizingForHost = false;
 };
 
@@ -273,7 +306,7 @@ ClapPluginInstance::ClapPluginInstance (const clap_host_t* hostToUse)
         return block != nullptr ? from (p).process (*block) : CLAP_PROCESS_ERROR;
     };
     plugin.get_extension = [] (const clap_plugin_t* p, const char* id) { return from (p).getExtension (id); };
-    plugin.on_main_thread = [] (const clap_plugin_t*) {};
+    plugin.on_main_thread = [] (const clap_plugin_t* p) { from (p).onMainThread(); };
 }
 
 ClapPluginInstance::~ClapPluginInstance() = default;
@@ -867,10 +900,10 @@ bool ClapPluginInstance::createEditor()
         if (editor == nullptr)
             return;
 
+        ++editorGeneration;
         editorWindow = std::make_unique<ClapEditorWindow> (std::move (editor), [this] (int width, int height)
         {
-            return hostGui != nullptr && hostGui->request_resize != nullptr
-                && hostGui->request_resize (host, static_cast<uint32_t> (width), static_cast<uint32_t> (height));
+            return askHostToResize (width, height);
         });
         editorWindow->setScale (editorScale);
     });
@@ -882,6 +915,64 @@ void ClapPluginInstance::destroyEditor()
 {
     if (editorWindow != nullptr)
         messageLoop->callOnMessageThread ([this] { editorWindow.reset(); });
+
+    const std::lock_guard<std::mutex> lock (pendingResizeLock);
+    pendingResize.waiting = false;
+}
+
+// Message thread, from the editor window when the editor changed its own size.
+ClapPluginInstance::ResizeAnswer ClapPluginInstance::askHostToResize (int width, int height)
+{
+    if (hostGui == nullptr || hostGui->request_resize == nullptr || width <= 0 || height <= 0)
+        return ResizeAnswer::refused;
+
+    if (messageLoop->isHostDriven())
+    {
+        // The message thread is the host's main thread, running inside the host's own timer or
+        // descriptor callback: the host is not waiting for us, so asking it directly cannot
+        // deadlock, and the answer is known at once.
+        return hostGui->request_resize (host, static_cast<uint32_t> (width), static_cast<uint32_t> (height))
+                   ? ResizeAnswer::accepted
+                   : ResizeAnswer::refused;
+    }
+
+    // Our own message thread. The host's main thread may be waiting for it in a GUI call right
+    // now, and a host may answer request_resize by waiting for its main thread: asked from here,
+    // the two would wait for each other for ever. So the request is left for the host's main
+    // thread (onMainThread), and this thread never waits on the host.
+    {
+        const std::lock_guard<std::mutex> lock (pendingResizeLock);
+        pendingResize = { static_cast<uint32_t> (width), static_cast<uint32_t> (height),
+                          editorWindow != nullptr ? editorWindow->getEditorSize() : juce::Point<int>(),
+                          editorGeneration, true };
+    }
+    if (host->request_callback != nullptr)
+        host->request_callback (host);
+    return ResizeAnswer::pending;
+}
+
+// Host's main thread: the latest size the editor asked for while our own message thread runs
+// the editor. The answer goes back to the editor on the message thread.
+void ClapPluginInstance::onMainThread()
+{
+    PendingResize request;
+    {
+        const std::lock_guard<std::mutex> lock (pendingResizeLock);
+        if (! pendingResize.waiting)
+            return;
+        request = pendingResize;
+        pendingResize.waiting = false;
+    }
+
+    if (hostGui == nullptr || hostGui->request_resize == nullptr || messageLoop == nullptr)
+        return;
+
+    const auto accepted = hostGui->request_resize (host, request.width, request.height);
+    messageLoop->callOnMessageThread ([&]
+    {
+        if (editorWindow != nullptr && request.editorGeneration == editorGeneration)
+            editorWindow->hostAnswered (request.editorSize, accepted);
+    });
 }
 
 bool ClapPluginInstance::setEditorScale (double scale)
@@ -955,41 +1046,72 @@ bool ClapPluginInstance::adjustEditorSize (uint32_t& width, uint32_t& height)
         return false;
 
     bool adjusted = false;
-    messageLoop->callOnMessageThread ([&] { adjusted = fitEditorSize (width, height); });
+    messageLoop->callOnMessageThread ([&]
+    {
+        juce::Point<int> editorSize;
+        if (! findEditorSizeFor (width, height, editorSize))
+            return;
+
+        const auto window = windowSizeFor (editorSize, editorScale);
+        width = static_cast<uint32_t> (std::max (1, window.x));
+        height = static_cast<uint32_t> (std::max (1, window.y));
+        adjusted = true;
+    });
     return adjusted;
 }
 
-// Fits a proposed window size to the editor's limits and aspect ratio, in window pixels.
-// Message thread.
-bool ClapPluginInstance::fitEditorSize (uint32_t& width, uint32_t& height)
+// The editor size whose window is the largest that fits in the box (window pixels), or the
+// smallest editor size when none fits. An editor size is a whole number of pixels within the
+// editor's limits and, with a fixed aspect ratio, has the height the ratio gives for its width,
+// rounded: the sizes the editor's own resize corner gives too. Message thread.
+bool ClapPluginInstance::findEditorSizeFor (uint32_t boxWidth, uint32_t boxHeight, juce::Point<int>& editorSize)
 {
-    if (! editorWindow->getEditor().isResizable())
+    auto& editor = editorWindow->getEditor();
+    if (! editor.isResizable())
         return false;
 
-    auto& editor = editorWindow->getEditor();
-    auto w = static_cast<double> (width) / editorScale;
-    auto h = static_cast<double> (height) / editorScale;
+    constexpr int largestSize = 16384;
+    auto* constrainer = editor.getConstrainer();
+    const auto minimumWidth = constrainer != nullptr ? std::max (1, constrainer->getMinimumWidth()) : 1;
+    const auto minimumHeight = constrainer != nullptr ? std::max (1, constrainer->getMinimumHeight()) : 1;
+    const auto maximumWidth = constrainer != nullptr ? std::clamp (constrainer->getMaximumWidth(), minimumWidth, largestSize) : largestSize;
+    const auto maximumHeight = constrainer != nullptr ? std::clamp (constrainer->getMaximumHeight(), minimumHeight, largestSize) : largestSize;
+    const auto ratio = constrainer != nullptr ? constrainer->getFixedAspectRatio() : 0.0;
+    const auto scale = editorScale;
 
-    if (auto* constrainer = editor.getConstrainer())
+    // The largest n in [lowest, highest] whose scaled size fits in the box, or lowest.
+    const auto largestFitting = [scale] (uint32_t box, int lowest, int highest)
     {
-        const auto clampBoth = [&]
-        {
-            w = juce::jlimit (static_cast<double> (constrainer->getMinimumWidth()), static_cast<double> (constrainer->getMaximumWidth()), w);
-            h = juce::jlimit (static_cast<double> (constrainer->getMinimumHeight()), static_cast<double> (constrainer->getMaximumHeight()), h);
-        };
+        const auto estimate = std::floor ((static_cast<double> (box) + 0.5) / scale) + 1.0;
+        auto n = static_cast<int> (juce::jlimit (static_cast<double> (lowest), static_cast<double> (highest), estimate));
+        while (n > lowest && std::lround (n * scale) > static_cast<long> (box))
+            --n;
+        return n;
+    };
 
-        clampBoth();
-        const auto ratio = constrainer->getFixedAspectRatio();
-        if (ratio > 0.0)
+    if (ratio <= 0.0)
+    {
+        editorSize = { largestFitting (boxWidth, minimumWidth, maximumWidth), largestFitting (boxHeight, minimumHeight, maximumHeight) };
+        return true;
+    }
+
+    const auto heightFor = [&] (int width)
+    {
+        return juce::jlimit (minimumHeight, maximumHeight, juce::roundToInt (width / ratio));
+    };
+
+    for (auto width = largestFitting (boxWidth, minimumWidth, maximumWidth); width >= minimumWidth; --width)
+    {
+        const juce::Point<int> candidate (width, heightFor (width));
+        const auto window = windowSizeFor (candidate, scale);
+        if (window.x <= static_cast<long> (boxWidth) && window.y <= static_cast<long> (boxHeight))
         {
-            h = w / ratio;
-            clampBoth();
-            w = h * ratio;
+            editorSize = candidate;
+            return true;
         }
     }
 
-    width = static_cast<uint32_t> (std::max (1, juce::roundToInt (w * editorScale)));
-    height = static_cast<uint32_t> (std::max (1, juce::roundToInt (h * editorScale)));
+    editorSize = { minimumWidth, heightFor (minimumWidth) };
     return true;
 }
 
@@ -998,18 +1120,21 @@ bool ClapPluginInstance::setEditorSize (uint32_t width, uint32_t height)
     if (editorWindow == nullptr)
         return false;
 
-    // Only a size the editor can take exactly is applied; for any other the host must ask
-    // adjust_size first. Answering true after applying a different size would leave the host's
-    // window and the editor at different sizes.
+    // Only a window size that adjust_size would answer is applied; for any other the host must
+    // ask adjust_size first. Answering true after applying a different size would leave the
+    // host's window and the editor at different sizes.
     bool applied = false;
     messageLoop->callOnMessageThread ([&]
     {
-        auto w = width;
-        auto h = height;
-        if (! fitEditorSize (w, h) || w != width || h != height)
+        juce::Point<int> editorSize;
+        const juce::Point<int> asked (static_cast<int> (std::min<uint32_t> (width, INT32_MAX)),
+                                      static_cast<int> (std::min<uint32_t> (height, INT32_MAX)));
+        if (! findEditorSizeFor (width, height, editorSize) || windowSizeFor (editorSize, editorScale) != asked)
             return;
 
-        editorWindow->setWindowSize (static_cast<int> (w), static_cast<int> (h), editorScale);
+        // The host's echo of the window the editor asked for: the editor stays exactly as it is.
+        const auto current = editorWindow->getEditorSize();
+        editorWindow->setEditorSizeForHost (windowSizeFor (current, editorScale) == asked ? current : editorSize);
         applied = true;
     });
     return applied;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class ClapEditorWindow;
@@ -37,6 +38,15 @@ public:
     // Stable CLAP identity of a parameter: the same 31-bit hash of the id string that JUCE's
     // VST3 wrapper uses, so automation maps alike in both formats.
     static clap_id hashParameterId (const juce::String& parameterId);
+
+    // What the host said to a window size the editor asked for; pending: the host is asked
+    // later, on its main thread, and the editor hears the answer then.
+    enum class ResizeAnswer
+    {
+        accepted,
+        refused,
+        pending
+    };
 
 private:
     //==============================================================================
@@ -129,7 +139,9 @@ private:
     bool getEditorResizeHints (clap_gui_resize_hints_t& hints);
     bool adjustEditorSize (uint32_t& width, uint32_t& height);
     bool setEditorSize (uint32_t width, uint32_t height);
-    bool fitEditorSize (uint32_t& width, uint32_t& height);
+    bool findEditorSizeFor (uint32_t boxWidth, uint32_t boxHeight, juce::Point<int>& editorSize);
+    ResizeAnswer askHostToResize (int width, int height);
+    void onMainThread();
     void fillEditorResizeHints (clap_gui_resize_hints_t& hints);
     bool setEditorParent (const clap_window_t& window);
     bool showEditor (bool shouldBeVisible);
@@ -194,9 +206,24 @@ private:
     juce::MidiBuffer midi;
     PlayHead playHead;
 
-    // Main thread only.
+    // Main thread only; without host timers, our message thread instead, inside the calls that
+    // the main thread hands it and waits for.
     std::unique_ptr<ClapEditorWindow> editorWindow;
     double editorScale = 1.0;
+    uint64_t editorGeneration = 0; // counts editors made, so that a late answer finds its own
+
+    // The latest window size the editor asked for while our own message thread runs it, until
+    // the host's main thread asks the host (onMainThread). Written by the message thread, taken
+    // by the main thread, both under pendingResizeLock.
+    struct PendingResize
+    {
+        uint32_t width = 0, height = 0;
+        juce::Point<int> editorSize;
+        uint64_t editorGeneration = 0;
+        bool waiting = false;
+    };
+    std::mutex pendingResizeLock;
+    PendingResize pendingResize;
 
     JUCE_DECLARE_NON_COPYABLE (ClapPluginInstance)
 };

@@ -16,7 +16,10 @@ QelVeskAudioProcessorEditor::QelVeskAudioProcessorEditor (QelAudioProcessor& pro
     subComponent->setLookAndFeel (lookAndFeel.get());
     subComponent->setSize (SubComponent::designWidth, SubComponent::designHeight);
 
-    // The guarded getter: a stored text that is not a number never reaches the window size.
+    // Read afresh: another instance or deliverable may have stored a scale since this instance
+    // read the file, and the first layout below writes the scale back. The guarded getter: a
+    // stored text that is not a number never reaches the window size.
+    processorRef.properties->reloadFromFile();
     const auto scale = processorRef.properties->getScale();
     const auto size = windowSizeForScale (scale);
     setSize (size.getWidth(), size.getHeight());

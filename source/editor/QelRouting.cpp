@@ -102,7 +102,7 @@ void QelRouting::paint (juce::Graphics& g)
 
     g.setColour (lcdText.withAlpha ((juce::uint8) 0x0f));
     for (int y = 30; y < height - 10; y += 4)
-        g.drawLine (10.0f, (float) y, W - 10.0f, (float) y);
+        g.drawLine (10.0f, (float) y, W - 10.0f, (float) y, thickness);
 
     juce::Path inner;
     inner.addRectangle (13.0f, 33.0f, W - 26.0f, H - 46.0f);

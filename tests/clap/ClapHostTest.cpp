@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -391,6 +392,144 @@ TEST_F (ClapInstance, EditorOpensInTheHostsWindowResizesClosesAndReopens)
         EXPECT_TRUE (onHost.resizeRequests.empty()) << "sizes the host set are not asked back";
         destroyInstance (plugin);
         EXPECT_EQ (onHost.wrongThreadCalls, 0);
+    }
+}
+
+// Hosts on HiDPI desktops set scales other than 1. At every scale the two sides agree on one
+// size: what adjust_size answers fits in the host's box, set_size takes it, get_size reads it
+// back, and asking again changes nothing. Boxes wider and taller than the editor's shape both
+// give an answer inside them, as large as the editor's steps allow.
+TEST_F (ClapInstance, EditorSizesAtEveryHostScaleFitTheBoxAndReadBackAsSet)
+{
+    X11ParentWindow parent (2400, 2400);
+    if (! parent.isOpen())
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+
+    // Boxes in unscaled pixels; each is multiplied by the host scale below.
+    std::vector<std::pair<double, double>> boxes;
+    for (int width = 182; width <= 2000; width += 37)
+        boxes.emplace_back (width, 5000.0);       // the width decides
+    for (int height = 112; height <= 1228; height += 23)
+        boxes.emplace_back (5000.0, height);      // the height decides
+    for (const auto& box : { std::pair<double, double> { 183, 113 }, { 1500, 921 }, { 229, 141 }, { 2000, 500 },
+                            { 300, 1500 }, { 1999, 1999 }, { 10, 10 }, { 9000, 9000 } })
+        boxes.push_back (box);
+
+    for (const double scale : { 1.0, 1.25, 1.5, 2.0 })
+    {
+        SCOPED_TRACE ("host scale " + std::to_string (scale));
+        TempHome freshSettings;
+        auto* plugin = createInstance();
+        ASSERT_NE (plugin, nullptr);
+        auto* gui = extensionOf<clap_plugin_gui_t> (plugin, CLAP_EXT_GUI);
+        ASSERT_TRUE (gui->create (plugin, CLAP_WINDOW_API_X11, false));
+        ASSERT_TRUE (gui->set_scale (plugin, scale));
+        clap_window_t window {};
+        window.api = CLAP_WINDOW_API_X11;
+        window.x11 = parent.id();
+        ASSERT_TRUE (gui->set_parent (plugin, &window));
+        ASSERT_TRUE (gui->show (plugin));
+
+        uint32_t smallestWidth = 1, smallestHeight = 1, largestWidth = 100000, largestHeight = 100000;
+        ASSERT_TRUE (gui->adjust_size (plugin, &smallestWidth, &smallestHeight));
+        ASSERT_TRUE (gui->adjust_size (plugin, &largestWidth, &largestHeight));
+
+        for (const auto& [unscaledWidth, unscaledHeight] : boxes)
+        {
+            const auto boxWidth = static_cast<uint32_t> (std::lround (unscaledWidth * scale));
+            const auto boxHeight = static_cast<uint32_t> (std::lround (unscaledHeight * scale));
+            SCOPED_TRACE ("box " + std::to_string (boxWidth) + " x " + std::to_string (boxHeight));
+
+            uint32_t width = boxWidth, height = boxHeight;
+            ASSERT_TRUE (gui->adjust_size (plugin, &width, &height));
+            EXPECT_NEAR ((double) width / (double) height, 912.0 / 560.0, 0.01) << width << " x " << height;
+
+            if (boxWidth >= smallestWidth && boxHeight >= smallestHeight)
+            {
+                EXPECT_LE (width, boxWidth);
+                EXPECT_LE (height, boxHeight);
+                // The largest that fits: one editor pixel more would not.
+                const auto slack = scale + 1.0;
+                EXPECT_TRUE ((double) (boxWidth - width) <= slack || (double) (boxHeight - height) <= slack
+                             || (width == largestWidth && height == largestHeight))
+                    << width << " x " << height;
+            }
+            else
+            {
+                EXPECT_EQ (width, smallestWidth);
+                EXPECT_EQ (height, smallestHeight);
+            }
+
+            auto again = std::make_pair (width, height);
+            ASSERT_TRUE (gui->adjust_size (plugin, &again.first, &again.second));
+            EXPECT_EQ (again, std::make_pair (width, height)) << "an answer is its own answer";
+
+            EXPECT_TRUE (gui->set_size (plugin, width, height)) << width << " x " << height;
+            uint32_t readWidth = 0, readHeight = 0;
+            ASSERT_TRUE (gui->get_size (plugin, &readWidth, &readHeight));
+            EXPECT_EQ (std::make_pair (readWidth, readHeight), std::make_pair (width, height));
+
+        }
+
+        parent.sync();
+        gui->destroy (plugin);
+        destroyInstance (plugin);
+    }
+}
+
+// A host may destroy an instance whose editor is still open, without gui->destroy first: the
+// editor goes with it and nothing of ours keeps running (no timer or descriptor at the host, no
+// window in the host's, no thread of our own).
+TEST_F (ClapInstance, DestroyingAnInstanceWithItsEditorOpenLeavesNothingRunning)
+{
+    X11ParentWindow parent (1200, 800);
+    if (! parent.isOpen())
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+
+    const auto numThreads = []
+    {
+        return (int) std::distance (std::filesystem::directory_iterator ("/proc/self/task"), std::filesystem::directory_iterator());
+    };
+
+    for (const bool hostHasTimers : { true, false })
+    {
+        SCOPED_TRACE (hostHasTimers ? "host timers" : "no host timers");
+        TempHome freshSettings;
+        const auto threadsBefore = numThreads();
+        {
+            clap_test::Host onHost (hostHasTimers);
+            auto* plugin = createInstance (onHost);
+            ASSERT_NE (plugin, nullptr);
+            auto* gui = extensionOf<clap_plugin_gui_t> (plugin, CLAP_EXT_GUI);
+            ASSERT_TRUE (gui->create (plugin, CLAP_WINDOW_API_X11, false));
+            ASSERT_TRUE (gui->set_scale (plugin, 1.25));
+            clap_window_t window {};
+            window.api = CLAP_WINDOW_API_X11;
+            window.x11 = parent.id();
+            ASSERT_TRUE (gui->set_parent (plugin, &window));
+            ASSERT_TRUE (gui->show (plugin));
+            for (int i = 0; i < 10; ++i)
+            {
+                if (hostHasTimers)
+                    onHost.runMainLoopOnce (plugin);
+                onHost.runMainThreadCallbacks (plugin);
+                parent.sync();
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            }
+            ASSERT_GE (parent.numChildren(), 1);
+
+            destroyInstance (plugin); // no gui->destroy first
+
+            parent.sync();
+            EXPECT_EQ (parent.numChildren(), 0) << "the editor's window went with the instance";
+            EXPECT_TRUE (onHost.timers.empty());
+            EXPECT_TRUE (onHost.fds.empty());
+            EXPECT_EQ (onHost.wrongThreadCalls, 0);
+        }
+
+        for (int i = 0; i < 200 && numThreads() > threadsBefore; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        EXPECT_LE (numThreads(), threadsBefore) << "a thread of the instance is still running";
     }
 }
 

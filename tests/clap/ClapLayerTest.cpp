@@ -363,6 +363,79 @@ TEST_F (ClapLayer, AnEditorResizeTheHostRefusesReturnsTheEditorToTheWindowsSize)
     gui->destroy (plugin);
 }
 
+// The editor's own resize corner, dragged at every host scale: the host is asked for exactly the
+// window the editor now fills, and when the host echoes that size back through set_size, it is
+// taken and the editor (and with it the stored scale) stays where the drag left it.
+TEST_F (ClapLayer, ACornerResizeAsksForASizeThatSetSizeTakesBackWithoutMovingTheEditor)
+{
+    auto* gui = guiOf (plugin);
+    ASSERT_NE (gui, nullptr);
+    auto* qel = dynamic_cast<QelAudioProcessor*> (processor);
+    ASSERT_NE (qel, nullptr);
+
+    const juce::Point<int> drags[] = { { 1, 1 }, { 37, 5 }, { -250, -3 }, { 613, 400 }, { -1, -1 }, { 3, 90 },
+                                       { -700, -700 }, { 129, 0 }, { 0, 77 }, { 2000, 2000 }, { 17, 11 } };
+
+    for (const double scale : { 1.0, 1.25, 1.5, 2.0 })
+    {
+        SCOPED_TRACE ("host scale " + std::to_string (scale));
+        ASSERT_TRUE (gui->create (plugin, CLAP_WINDOW_API_X11, false));
+        ASSERT_TRUE (gui->set_scale (plugin, scale));
+        auto* editor = processor->getActiveEditor();
+        ASSERT_NE (editor, nullptr);
+
+        juce::ResizableCornerComponent* corner = nullptr;
+        for (auto* child : editor->getChildren())
+            if (auto* c = dynamic_cast<juce::ResizableCornerComponent*> (child))
+                corner = c;
+        ASSERT_NE (corner, nullptr);
+
+        int dragsThatResized = 0;
+        for (const auto& drag : drags)
+        {
+            SCOPED_TRACE ("drag " + drag.toString().toStdString());
+            host.resizeRequests.clear();
+
+            const auto& source = juce::Desktop::getInstance().getMainMouseSource();
+            const juce::Point<float> start (9.0f, 9.0f);
+            const auto now = juce::Time::getCurrentTime();
+            const juce::MouseEvent down (source, start, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                         corner, corner, now, start, now, 1, false);
+            const juce::MouseEvent moved (source, start + drag.toFloat(), juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f,
+                                          0.0f, 0.0f, 0.0f, corner, corner, now, start, now, 1, true);
+            juce::Component& cornerComponent = *corner; // its mouse handlers, as the mouse reaches them
+            cornerComponent.mouseDown (down);
+            cornerComponent.mouseDrag (moved);
+            cornerComponent.mouseUp (moved);
+
+            const auto editorSize = editor->getBounds();
+            const auto storedScale = qel->properties->getScale();
+            if (host.resizeRequests.empty())
+                continue; // the drag did not change the editor's size (at a limit)
+
+            ++dragsThatResized;
+            const auto requested = host.resizeRequests.back();
+            uint32_t width = 0, height = 0;
+            ASSERT_TRUE (gui->get_size (plugin, &width, &height));
+            EXPECT_EQ (std::make_pair (width, height), requested) << "the window is what the host was asked for";
+
+            auto adjusted = requested;
+            ASSERT_TRUE (gui->adjust_size (plugin, &adjusted.first, &adjusted.second));
+            EXPECT_EQ (adjusted, requested);
+
+            EXPECT_TRUE (gui->set_size (plugin, requested.first, requested.second))
+                << requested.first << " x " << requested.second;
+            EXPECT_EQ (editor->getBounds(), editorSize) << "the echo moved the editor";
+            EXPECT_EQ (qel->properties->getScale(), storedScale);
+            ASSERT_TRUE (gui->get_size (plugin, &width, &height));
+            EXPECT_EQ (std::make_pair (width, height), requested);
+        }
+
+        EXPECT_GE (dragsThatResized, 8);
+        gui->destroy (plugin);
+    }
+}
+
 // Without host timers the editor lives on the plug-in's own message thread; every GUI call of
 // the host must be carried out there, never on the host's thread beside it.
 TEST (ClapLayerWithoutHostTimers, GuiCallsReachTheEditorOnlyOnTheMessageThread)
@@ -414,6 +487,46 @@ TEST (ClapLayerWithoutHostTimers, GuiCallsReachTheEditorOnlyOnTheMessageThread)
 
     EXPECT_EQ (width, 1500u);
     EXPECT_EQ (height, 921u);
+    gui->destroy (plugin);
+    plugin->destroy (plugin);
+}
+
+// Without host timers the editor's resize happens on our own message thread. A host that answers
+// resize requests only on its main thread, and whose main thread is meanwhile inside a GUI call
+// (which waits for our message thread), must not hang: the request reaches the host on its main
+// thread, through on_main_thread, after the GUI call has returned.
+TEST (ClapLayerWithoutHostTimers, AnEditorResizeNeverWaitsOnTheHostsMainThread)
+{
+    TempHome home;
+    clap_test::Host host (false);
+    host.resizeRequestsWaitForMainThread = true;
+    auto* instance = new ClapPluginInstance (&host.host);
+    auto* plugin = instance->getClapPlugin();
+    ASSERT_TRUE (plugin->init (plugin));
+    auto* gui = guiOf (plugin);
+    ASSERT_NE (gui, nullptr);
+    ASSERT_TRUE (gui->create (plugin, CLAP_WINDOW_API_X11, false));
+    auto* editor = instance->getProcessor()->getActiveEditor();
+    ASSERT_NE (editor, nullptr);
+
+    juce::MessageManager::callAsync ([editor] { editor->setSize (1368, 840); });
+
+    // The host's main thread goes straight into a GUI call, which waits for the message thread.
+    uint32_t width = 0, height = 0;
+    EXPECT_TRUE (gui->get_size (plugin, &width, &height));
+
+    for (int i = 0; i < 200 && host.resizeRequests.empty() && host.stalledResizeRequests == 0; ++i)
+    {
+        host.runMainThreadCallbacks (plugin);
+        host.serveResizeRequests();
+        juce::Thread::sleep (10);
+    }
+
+    EXPECT_EQ (host.stalledResizeRequests.load(), 0) << "the message thread waited on the host's main thread";
+    EXPECT_EQ (host.resizeRequests, (std::vector<std::pair<uint32_t, uint32_t>> { { 1368u, 840u } }));
+    ASSERT_TRUE (gui->get_size (plugin, &width, &height));
+    EXPECT_EQ (std::make_pair (width, height), std::make_pair (1368u, 840u)) << "the host agreed";
+
     gui->destroy (plugin);
     plugin->destroy (plugin);
 }

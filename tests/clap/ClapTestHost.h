@@ -15,7 +15,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -243,6 +246,14 @@ namespace clap_test
                     timerExtension->on_timer (plugin, id);
         }
 
+        // The host's answer to request_callback: on_main_thread, on the main thread, once for
+        // any number of requests made since the last round.
+        void runMainThreadCallbacks (const clap_plugin_t* plugin)
+        {
+            if (callbackRequests.exchange (0) > 0)
+                plugin->on_main_thread (plugin);
+        }
+
         clap_host_t host {};
         bool mainLoopSupport;
         std::thread::id mainThread = std::this_thread::get_id();
@@ -253,7 +264,7 @@ namespace clap_test
         clap_id nextTimerId = 1;
         int flushRequests = 0;
         int valueRescans = 0;
-        int callbackRequests = 0;
+        std::atomic<int> callbackRequests { 0 };
         int wrongThreadCalls = 0;
 
         // GUI: whether the host offers its GUI extension, whether it agrees to the plug-in's
@@ -262,8 +273,27 @@ namespace clap_test
         bool acceptResizeRequests = true;
         std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;
 
+        // A host that answers resize requests on its main thread only: a request made on another
+        // thread waits until the main thread serves it (serveResizeRequests), as in a host that
+        // hands GUI work to its main thread. A request still unserved after two seconds gives up,
+        // is refused and counts as stalled: the two threads were waiting for each other.
+        bool resizeRequestsWaitForMainThread = false;
+        std::atomic<int> stalledResizeRequests { 0 };
+
+        void serveResizeRequests()
+        {
+            const std::lock_guard<std::mutex> lock (mainThreadQueueLock);
+            servedRequests += waitingRequests;
+            waitingRequests = 0;
+            mainThreadServed.notify_all();
+        }
+
     private:
         static Host& self (const clap_host_t* h) { return *static_cast<Host*> (h->host_data); }
+
+        std::mutex mainThreadQueueLock;
+        std::condition_variable mainThreadServed;
+        int waitingRequests = 0, servedRequests = 0;
 
         void expectMainThread()
         {
@@ -336,6 +366,20 @@ namespace clap_test
                 [] (const clap_host_t* hh, uint32_t width, uint32_t height)
                 {
                     auto& s = self (hh);
+                    if (s.resizeRequestsWaitForMainThread && std::this_thread::get_id() != s.mainThread)
+                    {
+                        std::unique_lock<std::mutex> lock (s.mainThreadQueueLock);
+                        ++s.waitingRequests;
+                        if (! s.mainThreadServed.wait_for (lock, std::chrono::seconds (2), [&] { return s.servedRequests > 0; }))
+                        {
+                            --s.waitingRequests;
+                            ++s.stalledResizeRequests;
+                            return false;
+                        }
+                        --s.servedRequests;
+                    }
+
+                    const std::lock_guard<std::mutex> lock (s.mainThreadQueueLock);
                     s.resizeRequests.emplace_back (width, height);
                     return s.acceptResizeRequests;
                 },

@@ -43,6 +43,21 @@ TEST_F (EditorWindow, OpensAtTheStoredScaleWithinItsLimitsAndStoresWhatItShows)
     }
 }
 
+// Another instance (or deliverable) stored its scale after this instance read the settings file:
+// the editor opens at what the file holds now, and its first layout does not undo it.
+TEST_F (EditorWindow, OpensAtTheScaleAnotherInstanceStoredLast)
+{
+    QelProperties otherInstance ("QEL-Vesk-X", "qelvesk", nullptr, 0);
+    otherInstance.setScale (2.0f);
+
+    openEditor();
+    EXPECT_EQ (editor->getWidth(), 1824);
+    EXPECT_EQ (editor->getHeight(), 1120);
+
+    QelProperties afterwards ("QEL-Vesk-X", "qelvesk", nullptr, 0);
+    EXPECT_EQ (afterwards.getScale(), 2.0f) << "the opening editor wrote its stale scale back";
+}
+
 TEST_F (EditorWindow, IsResizableWithinFixedLimitsAndAspectRatio)
 {
     openEditor();

@@ -349,7 +349,10 @@ TEST_F (Panel, OnlyTheUsersClicksOnTapCount)
     setFromHost ("timeSync", 1.0f);
 
     auto& p = openEditor();
-    click (*p.tapButton); // the user's first tap, right after opening
+    // Two taps in one millisecond count as nothing: the user's first tap comes a little later,
+    // so that a tap counted while the editor opened would show.
+    juce::Thread::sleep (5);
+    click (*p.tapButton); // the user's first tap, shortly after opening
     EXPECT_EQ (value ("timeSync"), 1.0f);
 
     // A host switching "tab" back on while the button is dark, long after the last tap.

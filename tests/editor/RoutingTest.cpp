@@ -92,3 +92,37 @@ TEST_F (Routing, DrawsTheActiveTapBrightAndTheOtherFaint)
         EXPECT_GT (brightness (image, 22, 60), 0.6f) << "the return path is always bright";
     }
 }
+
+// Every line of the display is 1.5 pixels thick, the scan lines included. Left of the LCD area
+// (x 11, on the opaque dark frame) nothing but the scan lines is drawn: each lays its faint colour
+// (alpha 0x0f) over one and a half rows' worth of pixels there.
+TEST_F (Routing, ScanLinesAreOneAndAHalfPixelsThick)
+{
+    QelLookAndFeel laf;
+    laf.setColour (QelColourId::lcdBackground, juce::Colour (0xff000000));
+    laf.setColour (QelColourId::lcdText, juce::Colour (0xffffffff));
+
+    QelRouting routing (*processor);
+    routing.setLookAndFeel (&laf);
+    const auto image = RenderedComponent::render (routing, 120, 166);
+    routing.setLookAndFeel (nullptr);
+
+    // One full row of white at alpha 0x0f over the frame's 0x12 grey.
+    const auto fullRow = (255.0f - 18.0f) * 15.0f / 255.0f;
+
+    for (const int x : { 11, 108 })
+    {
+        SCOPED_TRACE (x);
+        // The lines at y = 34 to 150, each centred on the boundary between rows y - 1 and y.
+        int lines = 0;
+        float ink = 0.0f;
+        for (int y = 34; y <= 150; y += 4)
+        {
+            ++lines;
+            for (int row = y - 2; row <= y + 1; ++row)
+                ink += (float) (image.getPixelAt (x, row).getRed() - 0x12);
+            EXPECT_EQ (image.getPixelAt (x, y + 2).getRed(), 0x12) << "between the lines";
+        }
+        EXPECT_NEAR (ink / (float) lines, 1.5f * fullRow, 0.25f * fullRow);
+    }
+}

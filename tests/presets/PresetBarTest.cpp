@@ -236,6 +236,65 @@ TEST_F (PresetBar, ArrowTrianglesPointOutwardsAndContrastWhilePressed)
                lookAndFeel.getActualTextColour (*bar.nextButton).contrasting (0.3f).getARGB());
 }
 
+// The bar's own painting: its fill is the look-and-feel's background colour (0xff424141), the
+// name is drawn in its text colour (0xffbbbbbb) in the plain Roboto Medium face at 0.7 times the
+// bar's height, centred between the arrows and never shortened.
+TEST_F (PresetBar, PaintsTheNameInTheLookAndFeelsColoursAtSevenTenthsOfItsHeight)
+{
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    const struct
+    {
+        int width, height;
+        const char* name;
+        float pointHeight;
+    } cases[] = {
+        { 272, 26, "Default", 18.2f },
+        { 272, 26, "Far Away Echo With A Name Longer Than The Bar", 18.2f },
+        { 400, 40, "Ping Pong 2", 28.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        processor.setProgramNameInternal (c.name);
+        bar.timerCallback();
+        bar.setSize (c.width, c.height);
+        const auto image = RenderedComponent::render (bar);
+
+        juce::Image expected (juce::Image::ARGB, c.width, c.height, true);
+        {
+            juce::Graphics g (expected);
+            g.fillAll (juce::Colour (0xff424141));
+            g.setColour (juce::Colour (0xffbbbbbb));
+            const auto font = QelLookAndFeelBase::getFont (c.pointHeight, juce::Font::plain, "default");
+            EXPECT_EQ (font.getTypefacePtr()->getName(), "Roboto");
+            EXPECT_EQ (font.getTypefacePtr()->getStyle(), "Medium");
+            g.setFont (font);
+            g.drawText (c.name, juce::Rectangle<int> (c.height, 0, c.width - 2 * c.height, c.height),
+                        juce::Justification::centred, false);
+        }
+
+        // Between the arrows the bar is that, but for the rounding of a few edge pixels of a name
+        // that runs under the arrows.
+        int differing = 0, textPixels = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = c.height; x < c.width - c.height; ++x)
+            {
+                const auto a = image.getPixelAt (x, y), b = expected.getPixelAt (x, y);
+                differing += std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                         std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()) })
+                                     > 1
+                                 ? 1
+                                 : 0;
+                textPixels += image.getPixelAt (x, y) == juce::Colour (0xffbbbbbb) ? 1 : 0;
+            }
+        EXPECT_EQ (differing, 0);
+        EXPECT_GT (textPixels, 10);
+        EXPECT_EQ (image.getPixelAt (c.height + 1, 1), juce::Colour (0xff424141));
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
 TEST_F (PresetBar, ArrowsStepOnlyThroughPresetsThatLoad)
 {
     addPreset ("a.qelvesk", 0.1f);

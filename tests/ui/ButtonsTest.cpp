@@ -106,22 +106,22 @@ TEST (QelButton, FillAndTextColourFollowTheToggleState)
 TEST (QelTextButton, TextIsGreenWhenOnAndDimWhiteWhenOff)
 {
     QelTextButton button ("PING", false);
-    const auto green = juce::Colour (QelTextButton::onTextColour);
+    const juce::Colour green (0xff2b9e66), dimWhite (0x99ffffff);
 
     button.setToggleState (true, juce::dontSendNotification);
     const auto on = RenderedComponent::render (button, 90, 36);
     button.setToggleState (false, juce::dontSendNotification);
     const auto off = RenderedComponent::render (button, 90, 36);
 
-    EXPECT_GT (pixelsNear (on, green, 12), 5);
+    // The text is drawn last: the inside of its strokes has exactly the text colour (off, white
+    // at 0x99 over the plate beside it).
+    EXPECT_GT (pixelsNear (on, green, 1), 5);
     EXPECT_EQ (pixelsNear (off, green, 40), 0);
+    const auto plate = off.getPixelAt (9, 18);
+    EXPECT_LT (plate.getBrightness(), 0.3f);
+    EXPECT_GT (pixelsNear (off, plate.overlaidWith (dimWhite), 3), 5);
+    EXPECT_EQ (pixelsNear (off, plate.overlaidWith (dimWhite.withAlpha ((juce::uint8) 0xcc)), 8), 0);
 
-    // Off, the text is the brightest thing on the plate (white at 0x99 over a dark plate).
-    int bright = 0;
-    for (int y = 0; y < 36; ++y)
-        for (int x = 0; x < 90; ++x)
-            bright += off.getPixelAt (x, y).getBrightness() > 0.45f ? 1 : 0;
-    EXPECT_GT (bright, 5);
     // The margin of 5 around the plate stays empty but for the plate's soft shadow.
     EXPECT_LT (on.getPixelAt (1, 18).getAlpha(), 0x55);
 }

@@ -233,31 +233,65 @@ TEST (OverlayTexture, AMissingTextureDrawsNothing)
 TEST (QelLookAndFeelDrawing, TitleUnderAComponentIsCentredAndTwiceItsWidth)
 {
     QelLookAndFeel laf;
-    laf.setColour (QelColourId::text, juce::Colours::white);
-    juce::Component parent, knob;
-    parent.setBounds (0, 0, 300, 200);
-    parent.addChildComponent (knob);
-    knob.setBounds (100, 20, 41, 50); // box 79 .. 161, 70 .. 100
+    laf.setColour (QelColourId::text, juce::Colour (0xff30c0f0));
+    laf.setColour (QelColourId::background, juce::Colours::red);
+    laf.setColour (QelColourId::title, juce::Colours::green);
 
-    juce::Image image (juce::Image::ARGB, 300, 200, true);
+    // The title box: left = x + width / 2 (integer) - width, top = bottom + offset, twice the
+    // component's width and 30 high; the title is centred in it in 16-point bold "Arial Black".
+    const struct
     {
-        juce::Graphics g (image);
-        QelLookAndFeel::drawTitleBottom (laf, g, knob, "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", 0);
-    }
-    int left = 300, right = -1, top = 200, bottom = -1;
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 300; ++x)
-            if (image.getPixelAt (x, y).getAlpha() > 0)
+        juce::Rectangle<int> component;
+        int offset;
+        const char* title;
+        juce::Rectangle<int> box;
+    } cases[] = {
+        { { 100, 20, 41, 50 }, 0, "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", { 79, 70, 82, 30 } },
+        { { 100, 20, 41, 50 }, 0, "SR", { 79, 70, 82, 30 } },
+        { { 160, 224, 88, 88 }, -10, "LOW CUT", { 116, 302, 176, 30 } },
+        { { 780, 280, 70, 170 }, -29, "DRY", { 745, 421, 140, 30 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.title) + " under " + c.component.toString());
+        juce::Component parent, control;
+        parent.setBounds (0, 0, 1000, 500);
+        parent.addChildComponent (control);
+        control.setBounds (c.component);
+
+        juce::Image drawn (juce::Image::ARGB, 1000, 500, true), expected (juce::Image::ARGB, 1000, 500, true);
+        {
+            juce::Graphics g (drawn);
+            QelLookAndFeel::drawTitleBottom (laf, g, control, c.title, c.offset);
+        }
+        {
+            juce::Graphics g (expected);
+            g.setColour (juce::Colour (0xff30c0f0));
+            g.setFont (QelLookAndFeelBase::getFont (16.0f, juce::Font::bold, "Arial Black"));
+            g.drawText (c.title, c.box, juce::Justification::centred, true);
+        }
+
+        int inked = 0, differing = 0;
+        juce::Rectangle<int> ink;
+        for (int y = 0; y < 500; ++y)
+            for (int x = 0; x < 1000; ++x)
             {
-                left = juce::jmin (left, x);
-                right = juce::jmax (right, x);
-                top = juce::jmin (top, y);
-                bottom = juce::jmax (bottom, y);
+                const auto p = drawn.getPixelAt (x, y);
+                differing += p != expected.getPixelAt (x, y) ? 1 : 0;
+                if (p.getAlpha() > 0)
+                {
+                    ++inked;
+                    ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+                }
             }
-    EXPECT_GE (left, 79);
-    EXPECT_LE (right, 160);
-    EXPECT_GE (top, 70);
-    EXPECT_LT (bottom, 100);
+        EXPECT_GT (inked, 20);
+        EXPECT_EQ (differing, 0);
+        EXPECT_TRUE (c.box.contains (ink)) << ink.toString();
+        // Capitals of 16 points are about 11 pixels high: centred in the 30 rows, their bottom
+        // lies near the box's middle plus half of that.
+        EXPECT_NEAR (ink.getBottom(), c.box.getCentreY() + 6, 2);
+    }
 }
 
 TEST (QelLookAndFeelDrawing, SectionFrameTabIsAtMost180WideOnTheChosenEdge)

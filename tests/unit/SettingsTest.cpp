@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,6 +130,39 @@ TEST (SettingsFile, ChangesOfOneInstanceSurviveTheOtherInstancesNextWrite)
     EXPECT_EQ (readSettingFromDisk (home, "BrowserScale"), "0.9");
     EXPECT_EQ (readSettingFromDisk (home, "scale"), "1.5");
     EXPECT_EQ (second->getProperty ("Colors", "none"), "ff102030 ff405060");
+}
+
+// The VST3, CLAP and VST2 modules in one host process each have a lock of their own on the one
+// settings file. Each must keep the others out, in the same process, even after some other code
+// in the process opened and closed the lock file meanwhile.
+TEST (SettingsFileLock, TwoLocksOnOneFileInOneProcessExcludeEachOther)
+{
+    TempHome home;
+    const auto lockFile = SettingsFileLock::besideSettingsFile (settingsFile (home));
+    const SettingsFileLock first (lockFile), second (lockFile);
+
+    auto held = std::make_unique<SettingsFileLock::ScopedHold> (first);
+    ASSERT_TRUE (held->isLocked());
+    EXPECT_TRUE (lockFile.existsAsFile());
+    EXPECT_EQ (lockFile.getParentDirectory(), settingsFile (home).getParentDirectory());
+
+    std::atomic<bool> secondHolds { false };
+    std::thread other ([&]
+    {
+        const SettingsFileLock::ScopedHold hold (second);
+        secondHolds = hold.isLocked();
+    });
+
+    juce::Thread::sleep (150);
+    EXPECT_FALSE (secondHolds.load()) << "the second lock was taken while the first was held";
+
+    lockFile.loadFileAsString(); // opens and closes the lock file in this process
+    juce::Thread::sleep (150);
+    EXPECT_FALSE (secondHolds.load()) << "closing another descriptor of the file released the lock";
+
+    held.reset();
+    other.join();
+    EXPECT_TRUE (secondHolds.load());
 }
 
 TEST (SettingsFile, KeyNamesAreMatchedIgnoringCase)

@@ -30,11 +30,14 @@ QelPropertiesBase::QelPropertiesBase (const juce::String& applicationNameToUse,
     options.ignoreCaseOfKeyNames = true;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.millisecondsBeforeSaving = 3000;
-    options.processLock = &settingsFileLock();
+    options.processLock = nullptr; // JUCE's lock is per process; fileLock is taken instead
+    fileLock = std::make_unique<SettingsFileLock> (SettingsFileLock::besideSettingsFile (options.getDefaultFile()));
     appProperties.setStorageParameters (options);
-    appProperties.getUserSettings();
-
-    repairPresetsDirectorySetting();
+    {
+        const SettingsFileLock::ScopedHold hold (*fileLock);
+        appProperties.getUserSettings();
+        repairPresetsDirectorySetting();
+    }
 
     presetsFolderEmpty = ! hasSubFolder (juce::File (getDefaultPresetDirectory()));
     createFactoryPresets();
@@ -56,20 +59,12 @@ void QelPropertiesBase::saveNow()
     file.saveIfNeeded();
 }
 
-// One lock for the whole module: two lock objects of one name in one process would share the
-// process's file lock and release it for each other.
-juce::InterProcessLock& QelPropertiesBase::settingsFileLock()
-{
-    static juce::InterProcessLock lock ("QEL-Vesk-X-settings");
-    return lock;
-}
-
 // Every instance and deliverable shares the file but keeps its own copy in memory: re-read the
 // file before changing one value, so that what the others wrote meanwhile (a theme, a scale) is
 // kept rather than overwritten by this instance's stale copy.
 void QelPropertiesBase::writeValue (const juce::String& key, const juce::var& value)
 {
-    const juce::InterProcessLock::ScopedLockType processLock (settingsFileLock());
+    const SettingsFileLock::ScopedHold hold (*fileLock);
     auto& file = settings();
     file.reload();
     file.setValue (key, value);
@@ -77,7 +72,7 @@ void QelPropertiesBase::writeValue (const juce::String& key, const juce::var& va
 }
 
 // After the first start the file always carries the key, with a path or with a hint that tells the
-// user where to enter a folder of their own.
+// user where to enter a folder of their own. The caller holds the settings file lock.
 void QelPropertiesBase::repairPresetsDirectorySetting()
 {
     const auto value = settings().getValue (presetsDirectoryKey, presetsDirectoryDefaultText);
@@ -86,6 +81,12 @@ void QelPropertiesBase::repairPresetsDirectorySetting()
 
     settings().setValue (presetsDirectoryKey, presetsDirectoryHintText);
     saveNow();
+}
+
+void QelPropertiesBase::reloadFromFile()
+{
+    const SettingsFileLock::ScopedHold hold (*fileLock);
+    settings().reload();
 }
 
 bool QelPropertiesBase::hasSubFolder (const juce::File& folder)

@@ -1,12 +1,17 @@
 #pragma once
 
+#include "engine/documents/SettingsFileLock.h"
+
 #include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
 
 // The user's settings file and the preset folder.
 //
 // One settings file per user (~/.wenzorra/QEL-Vesk-X.xml on Linux), shared by every instance and
 // every deliverable. Each instance keeps its own copy in memory; to change a value it re-reads the
-// file, changes the value and writes the whole file at once, all under an inter-process lock, so
+// file, changes the value and writes the whole file at once, all under the settings file lock
+// (SettingsFileLock, which also keeps the other deliverables in the same process out), so
 // changes made by other instances meanwhile survive.
 //
 // Threading: built on the thread that creates the processor, used on the message thread
@@ -42,6 +47,10 @@ public:
     // The stored editor scale limited to 0.1 .. 6, or defaultScale when the key is absent. A stored
     // text such as "nan" or "inf" counts as absent, so it never reaches window sizes.
     float getScale();
+
+    // Reads the settings file again, under the settings file lock, so that what other instances
+    // and deliverables stored since (a scale, a theme) replaces this instance's copy.
+    void reloadFromFile();
 
     // A file of the same folder that does not exist yet: the file itself, else the first free one
     // of Name_000.ext .. Name_999.ext. When all of them exist the answer is juce::File(): callers
@@ -85,9 +94,11 @@ private:
     juce::PropertiesFile& settings();
     void saveNow();
     void writeValue (const juce::String& key, const juce::var& value);
-    static juce::InterProcessLock& settingsFileLock();
     void repairPresetsDirectorySetting();
     static bool hasSubFolder (const juce::File& folder);
+
+    // Beside the settings file; every read and write of the file holds it.
+    std::unique_ptr<SettingsFileLock> fileLock;
 
     JUCE_DECLARE_NON_COPYABLE (QelPropertiesBase)
 };

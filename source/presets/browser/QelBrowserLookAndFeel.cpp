@@ -42,7 +42,12 @@ void QelBrowserLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int, int
 
 juce::Font QelBrowserLookAndFeel::getPopupMenuFont()
 {
-    return juce::Font (14.0f, juce::Font::plain).withPointHeight (15.0f).boldened();
+    return getFont (15.0f, juce::Font::bold, QelDefaultFontName);
+}
+
+juce::Font QelBrowserLookAndFeel::textFont (float zoom)
+{
+    return getFont (19.0f * zoom, juce::Font::plain, QelDefaultFontName);
 }
 
 juce::Colour QelBrowserLookAndFeel::getActualTextColour (juce::Component&) { return juce::Colour (0xffaaaaaa); }

@@ -20,6 +20,10 @@ public:
     juce::Colour getActualTextColour (juce::Component&) override;
     juce::Colour getActualBackgroundColour (juce::Component&) override;
 
+    // The browser's text at a zoom (list, search field, chips, info panel, dialog): 19 points
+    // times the zoom, plain.
+    static juce::Font textFont (float zoom);
+
 private:
     JUCE_DECLARE_NON_COPYABLE (QelBrowserLookAndFeel)
 };

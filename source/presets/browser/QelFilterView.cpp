@@ -1,5 +1,7 @@
 #include "presets/browser/QelFilterView.h"
 
+#include "presets/browser/QelBrowserLookAndFeel.h"
+
 #include <map>
 
 namespace
@@ -19,7 +21,7 @@ FilterComponent::FilterComponent (const juce::String& valueToUse, const juce::St
 
 void FilterComponent::setScaling (float zoom)
 {
-    font = font.withPointHeight (19.0f * zoom);
+    font = QelBrowserLookAndFeel::textFont (zoom);
     setBounds (getX(), getY(), (int) ((float) font.getStringWidth (text) + 40.0f * zoom), (int) (32.0f * zoom));
     repaint();
 }

@@ -124,8 +124,7 @@ QelPresetBrowserComponent::QelPresetBrowserComponent (juce::Component& parent, I
     presetInfo = std::make_unique<PresetInfoComponent> (*presetList, font, scale, *saveButton, *this);
     addAndMakeVisible (*presetInfo);
 
-    const auto stored = settings.getProperty (browserScaleProperty, "99");
-    setScaling (stored.getFloatValue() < 10.0f ? stored.getFloatValue() : scale);
+    setScaling (BrowserScale::fromSetting (settings.getProperty (browserScaleProperty, "99")));
 
     presetAccess = std::make_unique<PresetAccessUtility> ("PreviousSampleSavePathKey", &processor, &parentComponent, &settings,
                                                           presetRoot, fileExtension);
@@ -151,7 +150,7 @@ void QelPresetBrowserComponent::setScaling (float newScale)
     const auto z = BrowserScale::limit (newScale);
     scale = z;
 
-    font = font.withPointHeight (19.0f * z);
+    font = QelBrowserLookAndFeel::textFont (z);
     searchField->setFont (font);
 
     for (auto* button : { &closeButton, &openFolderButton, &reloadButton, &zoomInButton, &zoomOutButton })
@@ -161,12 +160,12 @@ void QelPresetBrowserComponent::setScaling (float newScale)
     }
 
     presetList->scale = z;
-    presetList->font = presetList->font.withPointHeight (19.0f * z);
+    presetList->font = QelBrowserLookAndFeel::textFont (z);
     presetList->scaleTable();
     presetList->resized();
 
     presetInfo->scale = z;
-    presetInfo->font = presetInfo->font.withPointHeight (19.0f * z);
+    presetInfo->font = QelBrowserLookAndFeel::textFont (z);
     presetInfo->applyFont();
     presetInfo->resized();
 
@@ -347,11 +346,19 @@ void QelPresetBrowserComponent::changeListenerCallback (juce::ChangeBroadcaster*
     const auto closeAfterLoading = presetList->doubleClicked;
     presetList->doubleClicked = false;
 
+    // The fields always belong to the selected preset: when there is none any more (a search, a
+    // filter or a rescan dropped it) or its file has gone, they are emptied, so that a save can
+    // never write their texts into another preset.
     const auto record = presetList->getSelectedRecord();
-    if (record.fullPath.isNotEmpty())
+    if (record.fullPath.isEmpty())
+        clearSelectedFields();
+    else
     {
         if (! juce::File (record.fullPath).existsAsFile())
+        {
+            clearSelectedFields();
             return;
+        }
 
         if (processor.getProgramFullPath() != record.fullPath)
             processor.loadPreset (record.fullPath);
@@ -382,6 +389,13 @@ void QelPresetBrowserComponent::textEditorTextChanged (juce::TextEditor& editor)
     }
 }
 
+void QelPresetBrowserComponent::clearSelectedFields()
+{
+    presetInfo->clearData();
+    nameEditor.setText ({}, false);
+    nameEdited = false;
+}
+
 void QelPresetBrowserComponent::filterChanged()
 {
     presetList->showFavoritesOnly = favoritesOnly;
@@ -398,7 +412,7 @@ void QelPresetBrowserComponent::readAllPresets (bool keepFilters)
 
     const auto files = PresetFolderWalk::listPresetFiles (juce::File (presetRoot), fileExtension, true);
 
-    presetInfo->clearData();
+    clearSelectedFields();
 
     if (! keepFilters)
     {
@@ -428,7 +442,13 @@ void QelPresetBrowserComponent::showMessage (const juce::String& text)
 void QelPresetBrowserComponent::buttonClicked (juce::Button* button)
 {
     if (scanPending)
+    {
+        // The star switches itself on a click; a click that changes nothing must not change its
+        // look either.
+        if (button == favoritesButton.get())
+            favoritesButton->setToggleState (favoritesOnly, juce::dontSendNotification);
         return;
+    }
 
     if (button == &closeButton && closeButton.getToggleState())
         closeBrowser();
@@ -599,12 +619,12 @@ void QelPresetBrowserComponent::saveSelected()
                 continue;
             }
 
-            PresetData::loadXmlData (shown);
+            shown.readFromFile();
             for (auto& record : presetList->allPresets)
             {
                 if (record.fullPath == shown.fullPath)
                 {
-                    PresetData::loadXmlData (record);
+                    record.readFromFile();
                     break;
                 }
             }

@@ -79,6 +79,9 @@ public:
 
 private:
     void selectCurrentProgram();
+    // Empties the name field and the info panel and forgets their edits: nothing is selected,
+    // or the selected preset has gone.
+    void clearSelectedFields();
     void rebuildChips();
     void showMessage (const juce::String& text);
     void closeBrowser();

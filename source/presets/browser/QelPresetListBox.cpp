@@ -1,5 +1,6 @@
 #include "presets/browser/QelPresetListBox.h"
 
+#include "presets/browser/QelBrowserLookAndFeel.h"
 #include "presets/catalogue/FavoritesFile.h"
 #include "ui/RecolouredSvg.h"
 
@@ -75,8 +76,7 @@ public:
             record.fullPath = file.getFullPathName();
             record.relativePath = owner.getRelativePresetPath (file);
             record.name = file.getFileNameWithoutExtension();
-            record.applyFolderRule (record.relativePath);
-            PresetData::loadXmlData (record);
+            record.readFromFile();
             record.isFavorite = favorites.contains (record.getUniqueString(), true);
             records.add (record);
 
@@ -103,7 +103,7 @@ private:
 QelPresetListBox::QelPresetListBox (const juce::String& presetRootPath, float zoom)
     : scale (zoom), presetRoot (presetRootPath)
 {
-    font = font.withPointHeight (19.0f * scale);
+    font = QelBrowserLookAndFeel::textFont (scale);
     threadPool = std::make_unique<juce::ThreadPool> (1);
 
     table.setOutlineThickness (0);
@@ -142,7 +142,11 @@ void QelPresetListBox::loadList (const juce::Array<juce::File>& files)
     loadedAllPresets.clear();
     loadedShownPresets.clear();
     syncedFavoriteKeys.clear();
+    // The content, not only the layout (which refreshes it only as a side effect): the table
+    // must drop its old rows, and the selection among them, while the scan runs.
+    table.updateContent();
     table.resized();
+    repaint();
 
     const auto favoriteLines = FavoritesFile::readLines (getFavoritesFile());
     threadPool->addJob (new ScanJob (*this, files, favoriteLines), true);
@@ -271,9 +275,40 @@ void QelPresetListBox::paintCell (juce::Graphics& g, int rowNumber, int columnId
 
 void QelPresetListBox::sortOrderChanged (int newSortColumnId, bool isForwards)
 {
+    // The selection belongs to presets, not to row numbers: the name field, the info panel and
+    // the save command all follow the selected files, so they must stay selected where the sort
+    // puts them.
+    juce::StringArray selectedPaths;
+    const auto selectedRows = table.getSelectedRows();
+    for (int i = 0; i < selectedRows.size(); ++i)
+        if (juce::isPositiveAndBelow (selectedRows[i], shownPresets.size()))
+            selectedPaths.add (shownPresets.getReference (selectedRows[i]).fullPath);
+    const auto lastPath = getSelectedRecord().fullPath;
+
     PresetDataSorter sorter { newSortColumnId, isForwards ? 1 : -1 };
     shownPresets.sort (sorter);
     table.updateContent();
+
+    juce::SparseSet<int> rows;
+    int lastRow = -1;
+    for (int row = 0; row < shownPresets.size(); ++row)
+    {
+        const auto& path = shownPresets.getReference (row).fullPath;
+        if (selectedPaths.contains (path))
+            rows.addRange ({ row, row + 1 });
+        if (lastRow < 0 && lastPath.isNotEmpty() && path == lastPath)
+            lastRow = row;
+    }
+
+    // The same presets stay selected, so the model hears of no change. The last selected row is
+    // selected alone first: the list keeps its last row only while that row stays selected.
+    if (lastRow >= 0)
+    {
+        juce::SparseSet<int> last;
+        last.addRange ({ lastRow, lastRow + 1 });
+        table.setSelectedRows (last, juce::dontSendNotification);
+    }
+    table.setSelectedRows (rows, juce::dontSendNotification);
 }
 
 void QelPresetListBox::searchFor (const juce::String& searchText)

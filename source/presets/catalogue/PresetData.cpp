@@ -43,6 +43,14 @@ void PresetData::applyFolderRule (const juce::String& relativeFolder)
     tags.add (n >= 2 ? tokens[n - 1] : juce::String());
 }
 
+void PresetData::readFromFile()
+{
+    applyFolderRule (relativePath);
+    author = {};
+    description = {};
+    loadXmlData (*this);
+}
+
 void PresetData::loadXmlData (PresetData& data)
 {
     const auto xml = PresetDocument::readFile (juce::File (data.fullPath));

@@ -24,6 +24,11 @@ struct PresetData
     // preset root itself).
     void applyFolderRule (const juce::String& relativeFolder);
 
+    // Soundbank, display name, tags, author and description as a scan reads them: the folder
+    // rule for relativePath, then the attributes of the file at fullPath. Used again after the
+    // attributes were written, so an attribute that was emptied gives the folder's value back.
+    void readFromFile();
+
     // Reads the descriptive root attributes of the file at fullPath through the hardened document
     // reader. A missing, foreign or malformed file leaves the record as it is.
     static void loadXmlData (PresetData& data);

@@ -57,7 +57,7 @@ EmbeddedFace::EmbeddedFace (const void* fontData, size_t numBytes)
 {
 }
 
-juce::Font EmbeddedFace::withPointHeight (float points) const
+juce::Font EmbeddedFace::fontOfPointSize (float points) const
 {
     // setHeight keeps the held typeface (setStyleFlags would drop it).
     juce::Font font (typeface);

@@ -14,8 +14,9 @@ struct EmbeddedFace
     EmbeddedFace (const void* fontData, size_t numBytes);
 
     // A font of this face whose em size is `points`. Keeps the typeface: the font never goes
-    // back through a lookup by name.
-    juce::Font withPointHeight (float points) const;
+    // back through a lookup by name. (The framework's own point-height call scales by the ascent
+    // alone, which draws Roboto 7.8 % too large.)
+    juce::Font fontOfPointSize (float points) const;
 
     juce::Typeface::Ptr typeface;
     float heightPerPoint = 1.0f;

@@ -10,7 +10,7 @@ QelLookAndFeelBase::~QelLookAndFeelBase() = default;
 juce::Font QelLookAndFeelBase::getFont (float size, juce::Font::FontStyleFlags styleFlags, juce::String typefaceName)
 {
     juce::SharedResourcePointer<EmbeddedFonts> embedded;
-    auto font = embedded->faceForName (typefaceName).withPointHeight (size);
+    auto font = embedded->faceForName (typefaceName).fontOfPointSize (size);
     if ((styleFlags & juce::Font::underlined) != 0)
         font.setUnderline (true);
     return font;
