@@ -43,7 +43,12 @@ void PresetAccessUtility::saveChosenFile (const juce::File& chosen)
         return;
     FileDialogs::writeAfterAsking (target, askToReplace, [this, target]
     {
-        processor->savePreset (target.getFullPathName());
+        if (! processor->savePreset (target.getFullPathName()))
+        {
+            if (parent != nullptr)
+                ReplaceDialog::showWriteFailure (messageDialog, *parent, target);
+            return;
+        }
         settings->setProperty (settingsKey, target.getParentDirectory().getFullPathName());
     });
 }

@@ -26,6 +26,8 @@ public:
     juce::File getTargetFor (const juce::File& chosen) const;
 
     // Saves to the chosen file and remembers its folder; does nothing for a cancelled dialog.
+    // A failed write is said in the project's dialog (held in messageDialog) and changes
+    // nothing else: the program name stays and the folder is not remembered.
     // The extension is added after the dialog has closed, so the dialog's own check never saw
     // the name that is really written (and some native dialogs never warn): an existing file of
     // that name is replaced only when askToReplace answers yes.
@@ -35,6 +37,7 @@ public:
     // `parent` and held in replaceDialog, so it never answers after this object is gone.
     FileDialogs::ReplaceQuestion askToReplace;
     std::unique_ptr<QelDialogComponent> replaceDialog;
+    std::unique_ptr<QelDialogComponent> messageDialog;
 
     juce::String settingsKey;
     std::unique_ptr<juce::FileChooser> chooser;

@@ -1,6 +1,7 @@
 #include "presets/PresetFolderWalk.h"
 
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace PresetFolderWalk
 {
@@ -23,16 +24,37 @@ namespace PresetFolderWalk
         }
 
         void collect (const juce::File& folder, const juce::String& extension, bool recursive, VisitedFolders& visited,
-                      juce::Array<juce::File>& found)
+                      int& foldersEntered, juce::Array<juce::File>& found)
         {
-            if (!enter (folder, visited))
+            if (foldersEntered >= maximumFolders || !enter (folder, visited))
                 return;
+            ++foldersEntered;
             found.addArray (filesIn (folder, extension));
             if (recursive)
                 for (const auto& subFolder : subFoldersOf (folder))
-                    collect (subFolder, extension, recursive, visited, found);
+                    collect (subFolder, extension, recursive, visited, foldersEntered, found);
+        }
+
+        bool isRegularFile (const juce::File& file)
+        {
+            struct stat info
+            {
+            };
+            return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
         }
     } // namespace
+
+    bool isInterruptedSaveTemporary (const juce::File& file)
+    {
+        // The writers' temporaries are named "." + stem + "_temp" + hexadecimal digits (a number
+        // appended, after "_" when the name ends in a digit, if that name was taken) + extension.
+        const auto stem = file.getFileNameWithoutExtension();
+        const auto at = stem.lastIndexOf ("_temp");
+        if (!stem.startsWithChar ('.') || at < 1)
+            return false;
+        const auto tail = stem.substring (at + 5);
+        return tail.isNotEmpty() && tail.containsOnly ("0123456789abcdefABCDEF_");
+    }
 
     bool hasPresetExtension (const juce::File& file, const juce::String& extension)
     {
@@ -54,7 +76,7 @@ namespace PresetFolderWalk
     {
         juce::Array<juce::File> files;
         for (const auto& file : childrenOf (folder, juce::File::findFiles))
-            if (hasPresetExtension (file, extension))
+            if (hasPresetExtension (file, extension) && !isInterruptedSaveTemporary (file) && isRegularFile (file))
                 files.add (file);
         sortNaturally (files);
         return files;
@@ -71,7 +93,8 @@ namespace PresetFolderWalk
     {
         juce::Array<juce::File> found;
         VisitedFolders visited;
-        collect (folder, extension, recursive, visited, found);
+        int foldersEntered = 0;
+        collect (folder, extension, recursive, visited, foldersEntered, found);
         sortNaturally (found);
         return found;
     }

@@ -10,7 +10,9 @@
 // Preset files are found whatever the letter case of their extension ("Echo.QELVESK" is saved
 // under that name, so it must be listed too). Folders are entered at most once by their real
 // path, so symbolic links that point back up the tree (or at each other) end instead of being
-// followed for ever: these walks run on the message thread.
+// followed for ever, and at most maximumFolders folders are entered, so a link to a large tree
+// (the home folder, "/") costs no more than a large preset folder: these walks run on the
+// message thread.
 namespace PresetFolderWalk
 {
     // The folders already entered, by their real path.
@@ -22,14 +24,23 @@ namespace PresetFolderWalk
     // Marks the folder as entered. False when it was entered before or cannot be resolved.
     bool enter (const juce::File& folder, VisitedFolders& visited);
 
-    // The folder's own preset files (hidden ones included, links followed), sorted by full path
-    // in natural order ignoring case.
+    // The most folders a walk enters, the top folder included.
+    constexpr int maximumFolders = 1001;
+
+    // True for the hidden temporary of an interrupted save (".Echo_temp1a2b3c4d.qelvesk"):
+    // never a preset of its own.
+    bool isInterruptedSaveTemporary (const juce::File& file);
+
+    // The folder's own preset files: regular files once links are followed (a dangling link
+    // never loads), hidden ones included but no temporaries of interrupted saves; sorted by full
+    // path in natural order ignoring case.
     juce::Array<juce::File> filesIn (const juce::File& folder, const juce::String& extension);
 
     // The folder's direct sub-folders (hidden ones included), in the same order.
     juce::Array<juce::File> subFoldersOf (const juce::File& folder);
 
-    // Every preset file of the folder, and of all its sub-folders when recursive is true, in one
-    // list sorted by full path in natural order ignoring case.
+    // Every preset file of the folder, and of its sub-folders (depth first, at most
+    // maximumFolders folders in all) when recursive is true, in one list sorted by full path in
+    // natural order ignoring case.
     juce::Array<juce::File> listPresetFiles (const juce::File& folder, const juce::String& extension, bool recursive);
 } // namespace PresetFolderWalk

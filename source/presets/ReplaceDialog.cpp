@@ -13,6 +13,20 @@ namespace ReplaceDialog
         return "Replace the File \"" + existing.getFileName() + "\" ?";
     }
 
+    juce::String writeFailureFor (const juce::File& target)
+    {
+        return "The File \"" + target.getFileName() + "\" could not be written.";
+    }
+
+    void showWriteFailure (std::unique_ptr<QelDialogComponent>& holder, juce::Component& parent, const juce::File& target)
+    {
+        holder = std::make_unique<QelDialogComponent> (&parent, writeFailureFor (target), juce::StringArray{"OK"}, zoom,
+                                                       fontHeight);
+        holder->onButtonClicked = [] (int) {};
+        holder->resized();
+        holder->toFront (false);
+    }
+
     void show (std::unique_ptr<QelDialogComponent>& holder, juce::Component& parent, const juce::File& existing,
                std::function<void (bool)> answer)
     {

@@ -3,7 +3,8 @@
 #include "presets/FileDialogs.h"
 #include "presets/browser/PresetInfoComponent.h"
 
-// The question asked before a save replaces an existing file, in the browser's own dialog.
+// The question asked before a save replaces an existing file, and the message after a save
+// failed, in the browser's own dialog (the toolbar's save and the colour dialog's).
 namespace ReplaceDialog
 {
     // The question's text for a file.
@@ -14,6 +15,12 @@ namespace ReplaceDialog
     // unanswered, so the owner of the holder outlives every answer.
     void show (std::unique_ptr<QelDialogComponent>& holder, juce::Component& parent, const juce::File& existing,
                std::function<void (bool replace)> answer);
+
+    // The message's text for a file that could not be written.
+    juce::String writeFailureFor (const juce::File& target);
+
+    // Says over `parent` that the file could not be written ("OK"); held in `holder` as above.
+    void showWriteFailure (std::unique_ptr<QelDialogComponent>& holder, juce::Component& parent, const juce::File& target);
 
     // Button index of "YES".
     constexpr int yesButton = 1;

@@ -202,9 +202,13 @@ TEST (PresetBrowser, RenamesOnlyToFreeLegalNamesInsideItsFolder)
             EXPECT_TRUE (target.existsAsFile()) << c.typed;
             EXPECT_FALSE (fixture.root.getChildFile ("User/Echo.qelvesk").exists()) << c.typed;
             auto after = fixture.listing();
-            after.removeString ("favorite.txt"); // rewritten after a rename, as names are part of its keys
+            // The favourites file is rewritten after a rename, as names are part of its keys, under
+            // the lock file beside it.
+            for (auto* favourites : { "favorite.txt", ".favorite.txt.lock" })
+                after.removeString (favourites);
             auto expected = before;
-            expected.removeString ("favorite.txt");
+            for (auto* favourites : { "favorite.txt", ".favorite.txt.lock" })
+                expected.removeString (favourites);
             EXPECT_EQ (after.size(), expected.size()) << c.typed;
             EXPECT_EQ (fixture.processor->getProgramFullPath(), target.getFullPathName()) << c.typed;
             EXPECT_EQ (fixture.processor->getProgramNameInternal(), target.getFileNameWithoutExtension()) << c.typed;
@@ -414,6 +418,11 @@ TEST (PresetBrowser, TwoBrowsersSharingTheFolderKeepEachOthersFavouritesAndFiles
     EXPECT_TRUE (after.contains ("User  Pad"));
     EXPECT_FALSE (after.contains ("User  Echo"));
 
+    // The second still holds the old name as a favourite; its next write keeps the rename.
+    BrowserFixture::clickCell (*second.presetList, BrowserFixture::rowOf (*second.presetList, "Pad"), 1); // un-marks Pad
+    const auto afterSecond = FavoritesFile::readLines (fixture.root.getChildFile ("favorite.txt"));
+    EXPECT_EQ (afterSecond, juce::StringArray ("User  Echo Two"));
+
     // The second, still showing the old name, cannot overwrite or lose the renamed file.
     BrowserFixture::selectByName (second, "Pad");
     BrowserFixture::type (second.nameEditor, "Echo Two");
@@ -469,4 +478,51 @@ TEST (PresetAccessUtility, SuggestsTheCurrentPresetsFolderAndAddsTheExtension)
     EXPECT_TRUE (fixture.root.getChildFile ("User/Saved.qelvesk").existsAsFile());
     EXPECT_EQ (fixture.processor->properties->getProperty ("PreviousSampleSavePathKey", {}),
                fixture.root.getChildFile ("User").getFullPathName());
+}
+
+TEST (PresetBrowser, ASaveThatCouldNotBeReadBackIsRefusedAndEverySavedPresetLoads)
+{
+    BrowserFixture fixture;
+    const auto echo = fixture.writeUserPreset ("User/Echo.qelvesk", { { "author", "Ann" } });
+    auto& browser = fixture.open();
+    BrowserFixture::selectByName (browser, "Echo");
+    juce::MemoryBlock before;
+    echo.loadFileAsData (before);
+
+    // The longest description whose document the reader still takes: the description is the
+    // last attribute, so each character of it adds one byte.
+    auto withEmptyDescription = PresetDocument::readFile (echo);
+    ASSERT_NE (withEmptyDescription, nullptr);
+    withEmptyDescription->setAttribute ("description", juce::String());
+    const auto longest = PresetDocument::maximumTextBytes
+                         - (int) PresetDocument::toFileText (*withEmptyDescription).getNumBytesAsUTF8();
+    const auto text = [] (int length) // words, as people type them, of exactly this length
+    { return juce::String::repeatedString ("word ", length / 5) + juce::String::repeatedString ("x", length % 5); };
+
+    struct Case
+    {
+        const char* description;
+        int length;
+        bool saved;
+    } cases[] = {
+        { "a description of a mebibyte", PresetDocument::maximumTextBytes, false },
+        { "one byte beyond what the reader takes", longest + 1, false },
+        { "exactly what the reader takes", longest, true },
+    };
+    for (const auto& c : cases)
+    {
+        BrowserFixture::type (browser.presetInfo->descriptionEditor, text (c.length));
+        BrowserFixture::press (*browser.saveButton);
+
+        EXPECT_EQ (BrowserFixture::isShowingMessage (browser), ! c.saved) << c.description;
+        juce::MemoryBlock after;
+        echo.loadFileAsData (after);
+        EXPECT_EQ (after != before, c.saved) << c.description;
+        const auto readBack = PresetDocument::readFile (echo);
+        ASSERT_NE (readBack, nullptr) << c.description << ": the preset no longer loads";
+        EXPECT_EQ (readBack->getStringAttribute ("author"), "Ann") << c.description;
+        EXPECT_EQ (readBack->getStringAttribute ("description").length(), c.saved ? c.length : 0) << c.description;
+        if (browser.messageDialog != nullptr)
+            BrowserFixture::answer (browser.messageDialog.get(), "OK");
+    }
 }

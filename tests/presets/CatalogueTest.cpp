@@ -4,6 +4,10 @@
 #include "presets/PresetFolderWalk.h"
 
 #include <atomic>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
 
 TEST (PresetCatalogue, TheFolderGivesSoundbankDisplayNameAndTags)
 {
@@ -156,22 +160,51 @@ TEST (FavoritesFile, ReadsLinesSplitAtEveryCarriageReturnAndLineFeed)
     EXPECT_TRUE (FavoritesFile::readLines (folder.root).isEmpty()) << "a folder reads as no lines";
 }
 
-TEST (FavoritesFile, MergeKeepsOtherInstancesKeysAndDropsOnlyWhatThisOneUnmarked)
+TEST (FavoritesFile, MergeAppliesOnlyWhatThisInstanceChangedSinceItLastSynced)
 {
     struct Case
     {
-        juce::StringArray own, dropped, disk, expected;
+        const char* description;
+        juce::StringArray own, synced, disk, expected;
     };
     const Case cases[] {
-        { { "a" }, {}, {}, { "a" } },
-        { { "a" }, {}, { "b" }, { "a", "b" } },
-        { {}, { "b" }, { "b", "c" }, { "c" } },
-        { { "A" }, {}, { "a", "", "c" }, { "A", "c" } },
-        { { "new" }, { "old" }, { "old", "x" }, { "new", "x" } },
-        { { "bad\nkey" }, {}, {}, {} },
+        { "a new mark is added", { "a" }, {}, {}, { "a" } },
+        { "another instance's mark stays", { "a" }, {}, { "b" }, { "a", "b" } },
+        { "an un-mark here removes the key", {}, { "b" }, { "b", "c" }, { "c" } },
+        { "keys compare ignoring case", { "A" }, {}, { "a", "", "c" }, { "A", "c" } },
+        { "a rename here swaps the keys", { "new" }, { "old" }, { "old", "x" }, { "new", "x" } },
+        { "an un-mark elsewhere holds", { "a", "b" }, { "a", "b" }, { "b" }, { "b" } },
+        { "a rename elsewhere holds", { "old", "b" }, { "old" }, { "renamed" }, { "b", "renamed" } },
+        { "this instance's order comes first", { "a", "b" }, { "a", "b" }, { "b", "a" }, { "a", "b" } },
+        { "a key with a line break is never stored", { "bad\nkey" }, {}, {}, {} },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (FavoritesFile::merge (c.own, c.dropped, c.disk), c.expected);
+        EXPECT_EQ (FavoritesFile::merge (c.own, c.synced, c.disk), c.expected) << c.description;
+}
+
+TEST (FavoritesFile, AnUpdateWaitsForAnotherInstancesUpdateAndMergesWhatItWrote)
+{
+    PresetFolder folder;
+    const auto file = folder.root.getChildFile ("favorite.txt");
+    ASSERT_TRUE (FavoritesFile::write (file, { "disk" }));
+
+    // Another instance is in the middle of its update: it holds the lock and writes its key
+    // a little later.
+    const int held = ::open (FavoritesFile::lockFileFor (file).getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE (held, 0);
+    ASSERT_EQ (::flock (held, LOCK_EX), 0);
+    std::thread other ([&]
+    {
+        juce::Thread::sleep (300);
+        FavoritesFile::write (file, { "disk", "other" });
+        ::close (held);
+    });
+
+    const auto written = FavoritesFile::update (file, { "mine" }, {});
+    other.join();
+    ASSERT_TRUE (written.has_value());
+    EXPECT_EQ (*written, juce::StringArray ({ "mine", "disk", "other" }));
+    EXPECT_EQ (file.loadFileAsString(), "mine\r\ndisk\r\nother");
 }
 
 TEST (PresetCatalogue, FavouritesMarkedInTwoInstancesSharingTheFolderAreBothKept)
@@ -210,8 +243,11 @@ TEST (PresetCatalogue, FavouritesMarkedInTwoInstancesSharingTheFolderAreBothKept
     EXPECT_FALSE (lines.contains ("User  Echo"));
     EXPECT_TRUE (lines.contains ("User  Pad"));
 
-    click (first, "Lead");
+    // The second still shows Echo marked; its next write must not bring the mark back.
+    ASSERT_TRUE (findByName (second.allPresets, "Echo")->isFavorite);
+    click (second, "Lead");
     EXPECT_EQ (file.loadFileAsString(), "User  Lead\r\nUser  Pad");
+    EXPECT_FALSE (findByName (second.allPresets, "Echo")->isFavorite) << "the second learns the un-mark";
 }
 
 TEST (PresetCatalogue, UnmarkingTheLastFavouriteLeavesAnEmptyFile)

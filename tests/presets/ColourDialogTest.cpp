@@ -248,8 +248,10 @@ TEST_F (ColourDialog, LoadingAnyFileGivesFiveColoursOrTheDefaultTheme)
     auto& d = open();
     const auto opposite = folder.getChildFile ("opposite.qelveskcolor");
     opposite.replaceWithText ("ff000000;ffffffff;ffffffff;ff000000;ffffffff;");
+    // Five colours and then blanks: without the size limit this would give a theme of its own.
     const auto big = folder.getChildFile ("big.qelveskcolor");
-    big.replaceWithText (juce::String::repeatedString ("ff000000;ffffffff;ffffffff;ff000000;ffffffff;", 4000));
+    big.replaceWithText ("ff000000;ffffffff;ffffffff;ff000000;ffffffff;"
+                         + juce::String::repeatedString (" ", (int) QelColourDialog::maximumThemeFileBytes));
     const auto noise = folder.getChildFile ("noise.qelveskcolor");
     {
         juce::Random random (7);
@@ -326,4 +328,47 @@ TEST_F (ColourDialog, ChildrenAndLayout)
     EXPECT_FALSE (d.colourEditor.isReadOnly());
     EXPECT_TRUE (d.colourEditor.isMultiLine());
     EXPECT_EQ (d.colourEditor.findColour (juce::TextEditor::backgroundColourId), juce::Colour (0xff898989));
+}
+
+TEST_F (ColourDialog, AThemeThatCannotBeWrittenIsReportedInTheDialog)
+{
+    auto& d = open();
+    const auto target = folder.getChildFile ("gone/mine.qelveskcolor"); // its folder is missing
+    d.saveColoursTo (target);
+    ASSERT_NE (d.messageDialog, nullptr);
+    EXPECT_EQ (d.messageDialog->getParentComponent(), &d);
+    EXPECT_EQ (d.messageDialog->message, "The File \"mine.qelveskcolor\" could not be written.");
+    EXPECT_FALSE (target.exists());
+
+    Mouse::press (*d.messageDialog->buttons[0]);
+    EXPECT_EQ (d.messageDialog->getParentComponent(), nullptr);
+
+    d.saveColoursTo (folder.getChildFile ("fine.qelveskcolor"));
+    EXPECT_EQ (d.messageDialog->getParentComponent(), nullptr) << "a save that works says nothing";
+}
+
+TEST_F (ColourDialog, NoReplaceQuestionOpensOrStaysInAClosedDialog)
+{
+    auto& d = open();
+    const auto existing = folder.getChildFile ("old.qelveskcolor");
+    existing.replaceWithText ("1;2;3;4;5;");
+    const auto questionShownIn = [&d] (juce::Component& parent)
+    { return d.replaceDialog != nullptr && d.replaceDialog->getParentComponent() == &parent; };
+
+    // A question open when "X" closes the dialog goes with it, unanswered.
+    d.saveColoursTo (existing);
+    ASSERT_TRUE (questionShownIn (d));
+    Mouse::click (*d.closeButton);
+    EXPECT_FALSE (questionShownIn (d));
+    editorPanel.addAndMakeVisible (d);
+    EXPECT_FALSE (questionShownIn (d)) << "the question does not come back with the dialog";
+
+    // A chooser that finishes after "X" asks nothing and replaces nothing.
+    Mouse::click (*d.closeButton);
+    d.saveColoursTo (existing);
+    EXPECT_FALSE (questionShownIn (d));
+    EXPECT_EQ (existing.loadFileAsString(), "1;2;3;4;5;");
+    editorPanel.addAndMakeVisible (d);
+    d.setVisible (true);
+    EXPECT_FALSE (questionShownIn (d));
 }

@@ -5,6 +5,8 @@
 #include "support/RenderedComponent.h"
 #include "ui/lookandfeel/QelLookAndFeel.h"
 
+#include <sys/stat.h>
+
 namespace
 {
     // The preset menu as the bar sees it: counts the menus built and records the results passed on.
@@ -195,17 +197,27 @@ TEST_F (PresetBar, ArrowsSitAtBothEndsAndTheMenuOpensAtLeastAsWideAsTheBar)
 
 TEST_F (PresetBar, MenuResultArrivingAfterTheBarIsGoneIsDropped)
 {
+    // The menu is opened through the bar, as a click on the name does it; the bar then goes
+    // (the editor closes) before the menu's result arrives.
     auto doomed = std::make_unique<PresetComponent> (&menu, &lookAndFeel, &processor);
-    std::unique_ptr<juce::ModalComponentManager::Callback> live (
-        juce::ModalCallbackFunction::forComponent (PresetComponent::optionsMenuStaticCallback, &bar));
-    std::unique_ptr<juce::ModalComponentManager::Callback> late (
-        juce::ModalCallbackFunction::forComponent (PresetComponent::optionsMenuStaticCallback, doomed.get()));
+    doomed->setBounds (14, 6, 272, 26);
+    auto& desktop = juce::Desktop::getInstance();
+    const auto windowsBefore = desktop.getNumComponents();
+    Mouse::press (*doomed);
+    ASSERT_EQ (menu.menusBuilt, 1);
+    ASSERT_EQ (desktop.getNumComponents(), windowsBefore + 1) << "the menu is showing";
 
-    live->modalStateFinished (101);
-    live->modalStateFinished (0); // dismissed
     doomed.reset();
-    late->modalStateFinished (102);
-    EXPECT_EQ (menu.results, juce::Array<int> ({101, 0}));
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return desktop.getNumComponents() == windowsBefore; }));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_TRUE (menu.results.isEmpty()) << "the result of a menu whose bar is gone is dropped";
+
+    // With the bar alive, the same steps pass the result on.
+    Mouse::press (bar);
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return !menu.results.isEmpty(); }));
+    EXPECT_EQ (menu.results, juce::Array<int> ({0}));
 }
 
 TEST_F (PresetBar, ArrowTrianglesPointOutwardsAndContrastWhilePressed)
@@ -281,4 +293,60 @@ TEST_F (PresetBar, PaintsTheNameInTheLookAndFeelsColoursAtSevenTenthsOfItsHeight
         EXPECT_EQ (image.getPixelAt (c.height + 1, 1), juce::Colour (0xff424141));
     }
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+TEST_F (PresetBar, ArrowsStepOnlyThroughPresetsThatLoad)
+{
+    addPreset ("a.qelvesk", 0.1f);
+    addPreset ("d.qelvesk", 0.4f);
+    addPreset ("real/e.qelvesk", 0.5f);
+    addLink ("b dangling.qelvesk", root.getChildFile ("nowhere.qelvesk"));
+    addLink ("c linked.qelvesk", root.getChildFile ("real/e.qelvesk"));
+    ASSERT_EQ (::mkfifo (root.getChildFile ("c pipe.qelvesk").getFullPathName().toRawUTF8(), 0600), 0);
+    // Temporaries that an interrupted save left behind, as the writers name them.
+    addPreset (".a_temp1f2e3d4c.qelvesk");
+    addPreset (".d_tempabc_2.QELVESK");
+
+    juce::StringArray visited;
+    for (int i = 0; i < 8; ++i)
+    {
+        Mouse::click (*bar.nextButton);
+        visited.addIfNotAlreadyThere (currentRelative());
+    }
+    EXPECT_EQ (visited, juce::StringArray ({"a.qelvesk", "c linked.qelvesk", "d.qelvesk", "real/e.qelvesk"}));
+
+    juce::StringArray back;
+    for (int i = 0; i < 8; ++i)
+    {
+        Mouse::click (*bar.previousButton);
+        back.addIfNotAlreadyThere (currentRelative());
+    }
+    EXPECT_EQ (back, juce::StringArray ({"d.qelvesk", "c linked.qelvesk", "a.qelvesk"}));
+}
+
+TEST_F (PresetBar, ALinkToALargeTreeIsWalkedNoFurtherThanTheMenu)
+{
+    // A tree of 1200 folders outside the preset folder, reached through one link inside it.
+    const auto large = home.path().getChildFile ("large");
+    for (int i = 0; i < 1200; ++i)
+    {
+        const auto file = large.getChildFile ("F" + juce::String (i).paddedLeft ('0', 4)).getChildFile ("P.qelvesk");
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.create());
+    }
+    addPreset ("a.qelvesk");
+    addLink ("linked", large);
+
+    // The preset folder, the link and its first 999 folders make 1001: F0998 is the last one
+    // listed, so the next arrow stops there.
+    const auto last = root.getChildFile ("linked/F0998/P.qelvesk").getFullPathName();
+    processor.setProgramFullPath (last);
+    Mouse::click (*bar.nextButton);
+    EXPECT_EQ (processor.getProgramFullPath(), last);
+    Mouse::click (*bar.previousButton);
+    EXPECT_EQ (currentRelative(), "linked/F0997/P.qelvesk");
+
+    const auto listed = PresetFolderWalk::listPresetFiles (root, "qelvesk", true);
+    EXPECT_EQ (listed.size(), 1000);
+    EXPECT_EQ (listed.getFirst().getRelativePathFrom (root), "a.qelvesk");
 }

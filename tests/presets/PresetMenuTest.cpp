@@ -125,10 +125,18 @@ TEST_F (PresetMenu, AFileDeletedWhileTheMenuWasOpenDoesNotBecomeTheCurrentProgra
 
 TEST_F (PresetMenu, CommandsOpenThePresetFolderAndShowTheColourDialog)
 {
-    juce::Array<juce::File> opened;
-    menu.openFolder = [&] (const juce::File& f) { opened.add (f); };
+    juce::Array<juce::StringArray> started;
+    menu.launchProcess = [&] (const juce::StringArray& arguments)
+    {
+        started.add (arguments);
+        return true;
+    };
     menu.optionsMenuCallback (QelPresetPopupMenu::showPresetsFolderId);
-    EXPECT_EQ (opened, juce::Array<juce::File> ({root}));
+    juce::StringArray expected;
+    expected.add ("xdg-open");
+    expected.add (root.getFullPathName());
+    ASSERT_EQ (started.size(), 1);
+    EXPECT_EQ (started.getFirst(), expected);
 
     menu.optionsMenuCallback (QelPresetPopupMenu::showColourDialogId); // no dialog yet: nothing
     menu.colourDialog = std::make_unique<QelColourDialog> (processor.properties.get(), &panel, nullptr);
@@ -163,4 +171,38 @@ TEST_F (PresetMenu, AtMost1001FoldersAreEnteredAndLaterOnesShowEmpty)
     EXPECT_EQ (lines[lines.size() - 3], "  1099 P");
     EXPECT_EQ (lines[lines.size() - 2], "[F1000](off)");
     EXPECT_EQ (lines[lines.size() - 1], "[F1001](off)");
+}
+
+TEST_F (PresetMenu, ShowPresetsFolderHandsTheFolderToTheFileManagerAsOneArgumentWithoutAShell)
+{
+    // A stand-in file manager, found first on PATH, that records its arguments.
+    const auto tools = home.path().getChildFile ("tools");
+    ASSERT_TRUE (tools.createDirectory());
+    const auto record = tools.getChildFile ("argument.txt");
+    const auto opener = tools.getChildFile ("xdg-open");
+    opener.replaceWithText ("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"" + record.getFullPathName() + ".part\"\nmv \""
+                                + record.getFullPathName() + ".part\" \"" + record.getFullPathName() + "\"\n",
+                            false, false, "\n");
+    ASSERT_TRUE (opener.setExecutePermission (true));
+    const auto oldPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+    ::setenv ("PATH", (tools.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+
+    const auto workingFolder = juce::File::getCurrentWorkingDirectory();
+    workingFolder.getChildFile ("INJECTED").deleteFile(); // left by an earlier failing run
+    for (const auto* name : {"a $(touch INJECTED) b", "q'uote\"d `touch INJECTED`", "semi;touch INJECTED"})
+    {
+        const auto folder = home.path().getChildFile (name);
+        ASSERT_TRUE (folder.createDirectory());
+        processor.properties->setProperty ("specialPresetsDirectory", folder.getFullPathName());
+        ASSERT_EQ (juce::File (processor.getDefaultPresetDirectory()), folder);
+        record.deleteFile();
+
+        menu.optionsMenuCallback (QelPresetPopupMenu::showPresetsFolderId);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return record.existsAsFile(); }, 10000)) << name;
+        EXPECT_EQ (record.loadFileAsString(), "1|" + folder.getFullPathName()) << name;
+    }
+    ::setenv ("PATH", oldPath.toRawUTF8(), 1);
+
+    for (const auto& place : {tools, home.path(), workingFolder})
+        EXPECT_FALSE (place.getChildFile ("INJECTED").exists());
 }

@@ -267,3 +267,30 @@ TEST_F (Toolbar, BrowserButtonShowsTheBrowserScansOnlyTheFirstTimeAndSelectsTheC
     EXPECT_EQ (browser.presetList->shownPresets.size(), 2) << "no second scan";
     EXPECT_EQ (browser.presetList->getSelectedRecord().fullPath, current.getFullPathName());
 }
+
+TEST_F (Toolbar, AFailedSaveSaysSoAndKeepsTheNameAndTheRememberedFolder)
+{
+    const auto loaded = addPreset ("Tape.qelvesk");
+    processor.loadPreset (loaded.getFullPathName());
+    toolbar->presetBar->timerCallback();
+    const auto remembered = addFolder ("Remembered");
+    processor.properties->setProperty ("PreviousSampleSavePathKey", remembered.getFullPathName());
+    const auto filesBefore = PresetFolderWalk::listPresetFiles (root, "qelvesk", true);
+
+    // A folder that went away while the dialog was open: nothing can be written there.
+    saveDialog().saveChosenFile (root.getChildFile ("Gone/Echo"));
+
+    auto* message = saveDialog().messageDialog.get();
+    ASSERT_NE (message, nullptr);
+    EXPECT_EQ (message->getParentComponent(), toolbar.get());
+    EXPECT_EQ (message->message, "The File \"Echo.qelvesk\" could not be written.");
+    EXPECT_EQ (processor.getProgramNameInternal(), "Tape");
+    toolbar->presetBar->timerCallback();
+    EXPECT_EQ (toolbar->presetBar->displayedName, "Tape");
+    EXPECT_EQ (processor.getProgramFullPath(), loaded.getFullPathName());
+    EXPECT_EQ (processor.properties->getProperty ("PreviousSampleSavePathKey", {}), remembered.getFullPathName());
+    EXPECT_EQ (PresetFolderWalk::listPresetFiles (root, "qelvesk", true), filesBefore);
+
+    Mouse::press (*message->buttons[0]);
+    EXPECT_EQ (message->getParentComponent(), nullptr) << "OK closes the message";
+}

@@ -183,6 +183,7 @@ juce::String toFileText (const juce::XmlElement& element)
 bool writeFile (const juce::File& target, const juce::String& text)
 {
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    juce::int64 bytesHandedOver = 0;
     {
         juce::FileOutputStream out (temporary.getFile());
         if (! out.openedOk())
@@ -192,7 +193,13 @@ bool writeFile (const juce::File& target, const juce::String& text)
         out.flush();
         if (out.getStatus().failed())
             return false;
+        bytesHandedOver = out.getPosition();
     }
+    // The stream keeps what it is given in a 16 KiB buffer and writes it at flush, where a
+    // short write (a full disk, a quota, a file size limit) sets no error: only the size of
+    // what landed on disk tells that the copy is whole.
+    if (temporary.getFile().getSize() != bytesHandedOver)
+        return false;
     return temporary.overwriteTargetFileWithTemporary();
 }
 

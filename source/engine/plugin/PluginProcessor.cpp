@@ -307,10 +307,9 @@ void QelAudioProcessor::loadPreset (juce::String path)
         loadPreset (file);
 }
 
-void QelAudioProcessor::savePreset (juce::String path)
+bool QelAudioProcessor::savePreset (juce::String path)
 {
-    if (juce::File::isAbsolutePath (path))
-        savePreset (juce::File (path));
+    return juce::File::isAbsolutePath (path) && savePreset (juce::File (path));
 }
 
 void QelAudioProcessor::loadPreset (const juce::File& file)
@@ -321,21 +320,31 @@ void QelAudioProcessor::loadPreset (const juce::File& file)
     programName = file.getFileNameWithoutExtension();
 }
 
-void QelAudioProcessor::savePreset (const juce::File& file)
+bool QelAudioProcessor::savePreset (const juce::File& file)
 {
-    // The file name is the program name; set first so that "presetName" in the file matches.
-    // Where the file goes is decided by the caller alone, never by anything in a document.
-    programName = file.getFileNameWithoutExtension();
-    if (auto element = getPresetXml())
-        PresetDocument::writeFile (file, PresetDocument::toFileText (*element));
+    // The file name is the program name, and "presetName" in the file matches it. The program
+    // takes the name only once the file is written: after a failed save the bar must not show
+    // a name that was never saved. Where the file goes is decided by the caller alone, never by
+    // anything in a document.
+    const auto name = file.getFileNameWithoutExtension();
+    const auto element = createPresetXml (name);
+    if (element == nullptr || ! PresetDocument::writeFile (file, PresetDocument::toFileText (*element)))
+        return false;
+    programName = name;
+    return true;
 }
 
 std::unique_ptr<juce::XmlElement> QelAudioProcessor::getPresetXml()
 {
+    return createPresetXml (programName.get());
+}
+
+std::unique_ptr<juce::XmlElement> QelAudioProcessor::createPresetXml (const juce::String& name)
+{
     const juce::ScopedLock lock (midiMapLock);
     if (takeLearnedMidiBindingsLocked())
         publishMidiMapLocked();
-    return PresetDocument::createElement (*this, programName.get(), midiMap);
+    return PresetDocument::createElement (*this, name, midiMap);
 }
 
 void QelAudioProcessor::loadPresetXml (juce::XmlElement* element)

@@ -59,7 +59,7 @@ public:
 
     //==============================================================================
     void loadPreset (juce::String path) override;
-    void savePreset (juce::String path) override;
+    bool savePreset (juce::String path) override;
     juce::String getProgramFullPath() override;
     juce::String getProgramNameInternal() override;
     void setProgramFullPath (juce::String path) override;
@@ -71,7 +71,8 @@ public:
     // Preset documents on files (message thread; construction for the start-up preset).
     // loadPreset makes the file the current program even when its content is refused.
     void loadPreset (const juce::File& file);
-    void savePreset (const juce::File& file);
+    // savePreset answers false when the file could not be written; the program name then stays.
+    bool savePreset (const juce::File& file);
 
     // The preset element of the current parameters, program name and controller map.
     std::unique_ptr<juce::XmlElement> getPresetXml();
@@ -135,6 +136,8 @@ public:
 
 private:
     void loadStartupPreset();
+    // The preset element under the given program name.
+    std::unique_ptr<juce::XmlElement> createPresetXml (const juce::String& name);
     // Prepares the engine for a usable rate that differs from lastSampleRate; ignores others.
     void prepareForSampleRate (float rate);
     void updateTempoAndLfoPhase();

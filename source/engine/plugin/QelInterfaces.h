@@ -7,7 +7,8 @@ class IQelLoadPresetBrowser
 {
 public:
     virtual void loadPreset (juce::String path) = 0;
-    virtual void savePreset (juce::String path) = 0;
+    // False when the file could not be written.
+    virtual bool savePreset (juce::String path) = 0;
     virtual juce::String getProgramFullPath() = 0;
     virtual juce::String getProgramNameInternal() = 0;
     virtual void setProgramFullPath (juce::String path) = 0;

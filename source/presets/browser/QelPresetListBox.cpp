@@ -199,17 +199,11 @@ void QelPresetListBox::saveRelativeFavoritePresetPaths()
     if (file == juce::File())
         return;
 
-    const auto own = getOwnFavoriteKeys();
-    juce::StringArray dropped;
-    for (const auto& key : syncedFavoriteKeys)
-        if (! own.contains (key, true))
-            dropped.add (key);
-
-    const auto merged = FavoritesFile::merge (own, dropped, FavoritesFile::readLines (file));
-    if (! FavoritesFile::write (file, merged))
+    const auto written = FavoritesFile::update (file, getOwnFavoriteKeys(), syncedFavoriteKeys);
+    if (! written.has_value())
         return; // the marks in memory stay; the next write tries again
 
-    applyFavoriteKeys (merged);
+    applyFavoriteKeys (*written);
     syncedFavoriteKeys = getOwnFavoriteKeys();
 }
 

@@ -56,8 +56,9 @@ public:
 
     juce::String getRelativePresetPath (const juce::File& file) const;
 
-    // Rewrites the favourites file: the file is read again and merged with the marks this
-    // instance changed, so favourites set by other instances meanwhile are kept.
+    // Rewrites the favourites file: under the file's lock it is read again and only the marks
+    // this instance changed since it last synced are applied to it, so what other instances
+    // marked, un-marked or renamed meanwhile is kept; the marks then follow the file.
     void saveRelativeFavoritePresetPaths();
 
     // The shown record at the last selected row while that row is still selected, else an empty
@@ -98,7 +99,9 @@ private:
     juce::StringArray getOwnFavoriteKeys() const;
 
     // The keys this instance held as favourites when it last read or wrote the file; a key in
-    // here that is no longer held was un-marked (or renamed) here and leaves the file.
+    // here that is no longer held was un-marked (or renamed) here and leaves the file, a held
+    // key not in here was marked here and joins it. Nothing else of this instance's marks is
+    // written, so another instance's changes stand.
     juce::StringArray syncedFavoriteKeys;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelPresetListBox)

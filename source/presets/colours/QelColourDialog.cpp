@@ -1,5 +1,6 @@
 #include "presets/colours/QelColourDialog.h"
 
+#include "engine/documents/PresetDocument.h"
 #include "presets/ReplaceDialog.h"
 #include "ui/lookandfeel/QelLookAndFeel.h"
 
@@ -99,7 +100,13 @@ QelColourDialog::QelColourDialog (QelPropertiesBase* settingsToUse, juce::Compon
     addAndMakeVisible (colourEditor);
 
     askToReplace = [this] (const juce::File& existing, std::function<void (bool)> answer)
-    { ReplaceDialog::show (replaceDialog, *this, existing, std::move (answer)); };
+    {
+        // A chooser can finish after "X" closed the dialog: a question inside the hidden dialog
+        // would wait unseen and pop up at the next opening, so the file is left as it is.
+        if (! isOpen())
+            return;
+        ReplaceDialog::show (replaceDialog, *this, existing, std::move (answer));
+    };
 
     textToActualColours (settings != nullptr ? settings->getProperty (colorsKey, {}) : juce::String());
     setActualColourAsText();
@@ -178,6 +185,9 @@ void QelColourDialog::close()
     if (auto* p = getParentComponent())
         p->removeChildComponent (this);
     setVisible (false);
+    // An open question or message goes with the dialog; an unanswered question writes nothing.
+    replaceDialog.reset();
+    messageDialog.reset();
     if (settings != nullptr)
         settings->setProperty (colorsKey, getActualColoursAsString());
 }
@@ -214,9 +224,16 @@ void QelColourDialog::saveColoursTo (const juce::File& file)
         return;
     // The text is taken now: the theme may change while the question is open.
     const auto text = getActualColoursAsString();
+    juce::Component::SafePointer<QelColourDialog> self (this);
     FileDialogs::writeAfterAsking (file, askToReplace,
-                                   [file, text] { file.replaceWithText (text, false, false, nullptr); });
+                                   [self, file, text]
+                                   {
+                                       if (! PresetDocument::writeFile (file, text) && self != nullptr && self->isOpen())
+                                           ReplaceDialog::showWriteFailure (self->messageDialog, *self, file);
+                                   });
 }
+
+bool QelColourDialog::isOpen() const { return isVisible() && getParentComponent() != nullptr; }
 
 void QelColourDialog::loadColoursFrom (const juce::File& file)
 {

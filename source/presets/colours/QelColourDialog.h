@@ -32,7 +32,8 @@ public:
     void textToActualColours (juce::String text);
 
     // What the save and load choosers do with the file chosen (also called by tests, which do
-    // not open the choosers). Saving over an existing file asks first (askToReplace).
+    // not open the choosers). Saving over an existing file asks first (askToReplace), and only
+    // while the dialog is open; a failed write is said in the project's dialog.
     void saveColoursTo (const juce::File& file);
     void loadColoursFrom (const juce::File& file);
 
@@ -64,6 +65,10 @@ public:
     // and held in replaceDialog, so it never answers after the dialog is gone.
     FileDialogs::ReplaceQuestion askToReplace;
     std::unique_ptr<QelDialogComponent> replaceDialog;
+    std::unique_ptr<QelDialogComponent> messageDialog;
+
+    // Shown in its parent and not closed with "X".
+    bool isOpen() const;
 
 private:
     void close();

@@ -67,16 +67,20 @@ namespace
         ::close (fd);
 
         bool ok = false;
+        juce::int64 copied = 0;
         {
             juce::FileInputStream in (source);
             juce::FileOutputStream out (target);
             if (in.openedOk() && out.openedOk())
             {
-                ok = out.writeFromInputStream (in, -1) == source.getSize();
+                copied = out.writeFromInputStream (in, -1);
+                ok = copied == source.getSize();
                 out.flush();
                 ok = ok && out.getStatus().wasOk();
             }
         }
+        // A short write at the final flush sets no error on the stream: compare what landed.
+        ok = ok && target.getSize() == copied;
 
         if (! ok)
             target.deleteFile();
@@ -187,7 +191,12 @@ Result writeDescriptiveAttributes (const juce::File& preset, const DescriptiveFi
     if (fields.descriptionChanged)
         xml->setAttribute (DescriptionXmlName, fields.description);
 
-    if (! PresetDocument::writeFile (preset, PresetDocument::toFileText (*xml)))
+    // The reader takes documents up to a limit; one beyond it would never load again.
+    const auto text = PresetDocument::toFileText (*xml);
+    if (static_cast<juce::int64> (text.getNumBytesAsUTF8()) > PresetDocument::maximumTextBytes)
+        return Result::failure (quoted (preset.getFileNameWithoutExtension()) + " was not saved: its texts are too long.");
+
+    if (! PresetDocument::writeFile (preset, text))
         return Result::failure (quoted (preset.getFileNameWithoutExtension()) + " could not be written.");
 
     return Result::success (preset);

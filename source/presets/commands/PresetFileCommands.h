@@ -46,7 +46,8 @@ namespace PresetFileCommands
 
     // Reads the preset through the hardened reader, sets the edited attributes (author and
     // soundbank trimmed, tags normalised, description as typed) and writes it back through the
-    // safe writer. A file that does not read as a document is left untouched (a failure).
+    // safe writer. A file that does not read as a document, or would grow beyond what the
+    // reader takes, is left untouched (a failure).
     Result writeDescriptiveAttributes (const juce::File& preset, const DescriptiveFields& fields,
                                        const juce::File& presetRoot);
 

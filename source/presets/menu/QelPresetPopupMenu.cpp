@@ -1,6 +1,7 @@
 #include "presets/menu/QelPresetPopupMenu.h"
 
 #include "engine/documents/PresetFileConstants.h"
+#include "presets/commands/PresetFileCommands.h"
 
 bool PopupMenuPresets::addFilesToMenu (juce::PopupMenu* menu, std::map<int, juce::String>& files,
                                        juce::String folderPath, const juce::String& extension,
@@ -41,7 +42,7 @@ bool PopupMenuPresets::addFilesToMenu (juce::PopupMenu* menu, std::map<int, juce
 QelPresetPopupMenu::QelPresetPopupMenu (QelAudioProcessor* processorToUse, juce::Component* dialogParentToUse)
     : processor (processorToUse)
     , dialogParent (dialogParentToUse)
-    , openFolder ([] (const juce::File& folder) { juce::Process::openDocument (folder.getFullPathName(), {}); })
+    , launchProcess (PresetFileCommands::launchDetached)
 {
 }
 
@@ -69,8 +70,10 @@ void QelPresetPopupMenu::optionsMenuCallback (int itemId)
     if (itemId == showPresetsFolderId)
     {
         const juce::File folder (processor->properties->getDefaultPresetDirectory());
-        if (folder.exists() && openFolder != nullptr)
-            openFolder (folder);
+        // The browser's launcher: the folder goes to the file manager as one argument, never
+        // through a shell. Nothing is said when it cannot start; the menu has no place for it.
+        if (folder.exists() && launchProcess != nullptr)
+            launchProcess (PresetFileCommands::openFolderCommand (folder));
         return;
     }
 

@@ -22,7 +22,7 @@ public:
                                 int& filesAdded, PresetFolderWalk::VisitedFolders& visited);
 
     static constexpr int firstFileId = 100;
-    static constexpr int maximumFolders = 1001;
+    static constexpr int maximumFolders = PresetFolderWalk::maximumFolders;
 };
 
 // The preset menu: open the preset folder, show the colour dialog, and the preset tree, whose
@@ -48,8 +48,9 @@ public:
     std::unique_ptr<QelColourDialog> colourDialog;
     juce::Component* dialogParent;
 
-    // Opens a folder in the desktop's file manager; tests put in their own.
-    std::function<void (const juce::File&)> openFolder;
+    // Starts a program from its argument array without a shell (the browser's launcher); tests
+    // put in their own.
+    std::function<bool (const juce::StringArray&)> launchProcess;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelPresetPopupMenu)
