@@ -138,10 +138,10 @@ TEST (SettingsFile, ChangesOfOneInstanceSurviveTheOtherInstancesNextWrite)
 TEST (SettingsFileLock, TwoLocksOnOneFileInOneProcessExcludeEachOther)
 {
     TempHome home;
-    const auto lockFile = SettingsFileLock::besideSettingsFile (settingsFile (home));
-    const SettingsFileLock first (lockFile), second (lockFile);
+    const auto lockFile = FileLock::besideFile (settingsFile (home));
+    const FileLock first (lockFile), second (lockFile);
 
-    auto held = std::make_unique<SettingsFileLock::ScopedHold> (first);
+    auto held = std::make_unique<FileLock::ScopedHold> (first);
     ASSERT_TRUE (held->isLocked());
     EXPECT_TRUE (lockFile.existsAsFile());
     EXPECT_EQ (lockFile.getParentDirectory(), settingsFile (home).getParentDirectory());
@@ -149,7 +149,7 @@ TEST (SettingsFileLock, TwoLocksOnOneFileInOneProcessExcludeEachOther)
     std::atomic<bool> secondHolds { false };
     std::thread other ([&]
     {
-        const SettingsFileLock::ScopedHold hold (second);
+        const FileLock::ScopedHold hold (second);
         secondHolds = hold.isLocked();
     });
 

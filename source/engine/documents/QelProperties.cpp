@@ -31,10 +31,10 @@ QelPropertiesBase::QelPropertiesBase (const juce::String& applicationNameToUse,
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.millisecondsBeforeSaving = 3000;
     options.processLock = nullptr; // JUCE's lock is per process; fileLock is taken instead
-    fileLock = std::make_unique<SettingsFileLock> (SettingsFileLock::besideSettingsFile (options.getDefaultFile()));
+    fileLock = std::make_unique<FileLock> (FileLock::besideFile (options.getDefaultFile()));
     appProperties.setStorageParameters (options);
     {
-        const SettingsFileLock::ScopedHold hold (*fileLock);
+        const FileLock::ScopedHold hold (*fileLock);
         appProperties.getUserSettings();
         repairPresetsDirectorySetting();
     }
@@ -64,7 +64,7 @@ void QelPropertiesBase::saveNow()
 // kept rather than overwritten by this instance's stale copy.
 void QelPropertiesBase::writeValue (const juce::String& key, const juce::var& value)
 {
-    const SettingsFileLock::ScopedHold hold (*fileLock);
+    const FileLock::ScopedHold hold (*fileLock);
     auto& file = settings();
     file.reload();
     file.setValue (key, value);
@@ -85,7 +85,7 @@ void QelPropertiesBase::repairPresetsDirectorySetting()
 
 void QelPropertiesBase::reloadFromFile()
 {
-    const SettingsFileLock::ScopedHold hold (*fileLock);
+    const FileLock::ScopedHold hold (*fileLock);
     settings().reload();
 }
 

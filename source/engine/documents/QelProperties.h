@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/documents/SettingsFileLock.h"
+#include "engine/documents/FileLock.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -11,7 +11,7 @@
 // One settings file per user (~/.wenzorra/QEL-Vesk-X.xml on Linux), shared by every instance and
 // every deliverable. Each instance keeps its own copy in memory; to change a value it re-reads the
 // file, changes the value and writes the whole file at once, all under the settings file lock
-// (SettingsFileLock, which also keeps the other deliverables in the same process out), so
+// (FileLock, which also keeps the other deliverables in the same process out), so
 // changes made by other instances meanwhile survive.
 //
 // Threading: built on the thread that creates the processor, used on the message thread
@@ -97,8 +97,10 @@ private:
     void repairPresetsDirectorySetting();
     static bool hasSubFolder (const juce::File& folder);
 
-    // Beside the settings file; every read and write of the file holds it.
-    std::unique_ptr<SettingsFileLock> fileLock;
+    // Beside the settings file; every read and write of the file holds it. Where the lock file
+    // cannot be used (a read-only settings folder) the file is read and written unguarded rather
+    // than not at all.
+    std::unique_ptr<FileLock> fileLock;
 
     JUCE_DECLARE_NON_COPYABLE (QelPropertiesBase)
 };

@@ -1,68 +1,12 @@
 #include "presets/catalogue/FavoritesFile.h"
 
+#include "engine/documents/FileLock.h"
 #include "engine/documents/PresetDocument.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace FavoritesFile
 {
-namespace
-{
-    // An exclusive lock on the lock file for the object's lifetime. The lock file is created
-    // when missing, never followed through a link (it must not make a file outside the
-    // folder) and must be a regular file.
-    class ScopedLock
-    {
-    public:
-        explicit ScopedLock (const juce::File& lockFile)
-        {
-            fd = ::open (lockFile.getFullPathName().toRawUTF8(),
-                         O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
-            if (fd < 0)
-                return;
-
-            struct stat info {};
-            if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
-                return;
-
-            // Another instance holds the lock only while it reads and writes a small file; a
-            // holder that never lets go must not hang this one's message thread.
-            const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (lockTimeoutMilliseconds);
-            for (;;)
-            {
-                if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
-                {
-                    locked = true;
-                    return;
-                }
-                if (errno != EWOULDBLOCK && errno != EINTR)
-                    return;
-                if (juce::Time::getMillisecondCounter() > end)
-                    return;
-                juce::Thread::sleep (2);
-            }
-        }
-
-        ~ScopedLock()
-        {
-            if (fd >= 0)
-                ::close (fd); // releases the lock
-        }
-
-        bool isLocked() const { return locked; }
-
-    private:
-        int fd = -1;
-        bool locked = false;
-
-        JUCE_DECLARE_NON_COPYABLE (ScopedLock)
-    };
-}
-
 juce::StringArray readLines (const juce::File& file)
 {
     // Only regular files: a pipe or a device named like the favourites file must not block.
@@ -133,8 +77,9 @@ std::optional<juce::StringArray> update (const juce::File& file,
                                          const juce::StringArray& ownKeys,
                                          const juce::StringArray& syncedKeys)
 {
-    const ScopedLock lock (lockFileFor (file));
-    if (! lock.isLocked())
+    const FileLock lock (lockFileFor (file));
+    const FileLock::ScopedHold hold (lock, lockTimeoutMilliseconds);
+    if (! hold.isLocked())
         return std::nullopt;
 
     auto keys = merge (ownKeys, syncedKeys, readLines (file));

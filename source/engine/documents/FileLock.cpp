@@ -1,0 +1,71 @@
+#include "engine/documents/FileLock.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+juce::File FileLock::besideFile (const juce::File& file)
+{
+    return juce::File (file.getFullPathName() + ".lock");
+}
+
+FileLock::FileLock (juce::File lockFileToUse)
+    : lockFile (std::move (lockFileToUse))
+{
+}
+
+FileLock::ScopedHold::ScopedHold (const FileLock& lock, int timeoutMilliseconds)
+{
+    const auto& file = lock.getLockFile();
+    if (file == juce::File())
+        return;
+
+    file.getParentDirectory().createDirectory(); // a failure shows as an unopened lock file
+
+    do
+        descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    while (descriptor < 0 && errno == EINTR);
+
+    if (descriptor < 0)
+        return;
+
+    struct stat info {};
+    if (::fstat (descriptor, &info) != 0 || ! S_ISREG (info.st_mode))
+        return;
+
+    if (timeoutMilliseconds == waitForever)
+    {
+        int result = 0;
+        do
+            result = ::flock (descriptor, LOCK_EX);
+        while (result != 0 && errno == EINTR);
+
+        locked = result == 0;
+        return;
+    }
+
+    // A holder that never lets go must not hang the waiting thread for longer than it allows.
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMilliseconds);
+    for (;;)
+    {
+        if (::flock (descriptor, LOCK_EX | LOCK_NB) == 0)
+        {
+            locked = true;
+            return;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return;
+        if (juce::Time::getMillisecondCounter() > end)
+            return;
+        juce::Thread::sleep (2);
+    }
+}
+
+FileLock::ScopedHold::~ScopedHold()
+{
+    // Closing the only descriptor of this open file releases its flock.
+    if (descriptor >= 0)
+        ::close (descriptor);
+}
