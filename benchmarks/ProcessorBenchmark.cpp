@@ -27,3 +27,34 @@ static void BM_ProcessorBlock (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * 512);
 }
 BENCHMARK (BM_ProcessorBlock);
+
+// Building an instance, as a host's scan does, over a fresh preset folder that already holds a
+// folder (so no factory presets are unpacked); the second row adds a link to "/" beside it, which
+// the start-up preset search follows. Each iteration builds and destroys one processor.
+static void constructProcessors (benchmark::State& state, bool withLinkToRoot)
+{
+    TempHome home;
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto presets = home.path().getChildFile (".wenzorra/QEL-Vesk-X/presets");
+    presets.getChildFile ("Mine").createDirectory();
+    if (withLinkToRoot)
+        juce::File ("/").createSymbolicLink (presets.getChildFile ("everything"), true);
+
+    for (auto _ : state)
+    {
+        auto processor = std::make_unique<QelAudioProcessor>();
+        benchmark::DoNotOptimize (processor.get());
+    }
+}
+
+static void BM_ProcessorConstruction (benchmark::State& state)
+{
+    constructProcessors (state, false);
+}
+BENCHMARK (BM_ProcessorConstruction)->Unit (benchmark::kMillisecond);
+
+static void BM_ProcessorConstructionWithLinkToRootInPresetFolder (benchmark::State& state)
+{
+    constructProcessors (state, true);
+}
+BENCHMARK (BM_ProcessorConstructionWithLinkToRootInPresetFolder)->Unit (benchmark::kMillisecond);

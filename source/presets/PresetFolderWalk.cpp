@@ -1,6 +1,5 @@
 #include "presets/PresetFolderWalk.h"
 
-#include <cstdlib>
 #include <sys/stat.h>
 
 namespace PresetFolderWalk
@@ -59,17 +58,6 @@ namespace PresetFolderWalk
     bool hasPresetExtension (const juce::File& file, const juce::String& extension)
     {
         return file.getFileName().endsWithIgnoreCase ("." + extension);
-    }
-
-    bool enter (const juce::File& folder, VisitedFolders& visited)
-    {
-        std::string realPath;
-        if (char* resolved = ::realpath (folder.getFullPathName().toRawUTF8(), nullptr))
-        {
-            realPath = resolved;
-            std::free (resolved);
-        }
-        return !realPath.empty() && visited.insert (realPath).second;
     }
 
     juce::Array<juce::File> filesIn (const juce::File& folder, const juce::String& extension)

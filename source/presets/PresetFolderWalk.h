@@ -1,31 +1,24 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
-#include <set>
-#include <string>
+#include "engine/documents/PresetFolderSearch.h"
 
 // Listing the preset tree for stepping and for the preset menu.
 //
 // Preset files are found whatever the letter case of their extension ("Echo.QELVESK" is saved
 // under that name, so it must be listed too). Folders are entered at most once by their real
-// path, so symbolic links that point back up the tree (or at each other) end instead of being
-// followed for ever, and at most maximumFolders folders are entered, so a link to a large tree
-// (the home folder, "/") costs no more than a large preset folder: these walks run on the
-// message thread.
+// path and at most maximumFolders of them are entered, as every walk of the preset tree does
+// (enterFolderOnce): these walks run on the message thread.
 namespace PresetFolderWalk
 {
-    // The folders already entered, by their real path.
-    using VisitedFolders = std::set<std::string>;
+    using VisitedFolders = ::VisitedFolders;
 
     // True when the file's name ends in "." + extension, ignoring case.
     bool hasPresetExtension (const juce::File& file, const juce::String& extension);
 
-    // Marks the folder as entered. False when it was entered before or cannot be resolved.
-    bool enter (const juce::File& folder, VisitedFolders& visited);
+    // enterFolderOnce.
+    inline bool enter (const juce::File& folder, VisitedFolders& visited) { return enterFolderOnce (folder, visited); }
 
-    // The most folders a walk enters, the top folder included.
-    constexpr int maximumFolders = 1001;
+    constexpr int maximumFolders = maximumPresetFolders;
 
     // True for the hidden temporary of an interrupted save (".Echo_temp1a2b3c4d.qelvesk"):
     // never a preset of its own.

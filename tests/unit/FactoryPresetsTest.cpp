@@ -425,3 +425,26 @@ TEST_F (StartupPreset, LinkCyclesEndTheSearch)
     EXPECT_TRUE (found.existsAsFile());
     EXPECT_TRUE (found.hasIdenticalContentTo (file));
 }
+
+// A link to a large tree (the home folder, "/") must not make every new instance, a host's scan
+// included, walk all of it: the search enters no more folders than the preset browser's walks.
+TEST_F (StartupPreset, ALinkToALargeTreeIsSearchedNoFurtherThanTheBrowsersWalks)
+{
+    const auto elsewhere = home.path().getChildFile ("elsewhere");
+    link (elsewhere, folder.getChildFile ("Mine/linked"));
+
+    // Entered before the chain: the preset folder, "Mine" and the linked folder.
+    for (const auto depth : { maximumPresetFolders - 3, maximumPresetFolders - 2 })
+    {
+        SCOPED_TRACE (depth);
+        elsewhere.deleteRecursively();
+        auto bottom = elsewhere;
+        for (int i = 0; i < depth; ++i)
+            bottom = bottom.getChildFile ("d");
+        writePreset (bottom.getChildFile ("default.qelvesk"));
+
+        const auto withinReach = depth <= maximumPresetFolders - 3;
+        QelAudioProcessor processor;
+        EXPECT_EQ (processor.getProgramNameInternal(), withinReach ? "default" : "Default");
+    }
+}

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace PresetDocument
 {
@@ -203,21 +206,45 @@ bool writeFile (const juce::File& target, const juce::String& text)
     return temporary.overwriteTargetFileWithTemporary();
 }
 
-std::unique_ptr<juce::XmlElement> readFile (const juce::File& file)
+bool readFileBytes (const juce::File& file, juce::MemoryBlock& data)
 {
     // Only regular files: a folder gives nothing, and a pipe or device could block or never end.
+    // The type is that of what was opened, and opening never waits (for a pipe's writer, say).
+    const int descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+
     struct stat info {};
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode)
-        || info.st_size > maximumTextBytes)
-        return {};
+    auto readable = ::fstat (descriptor, &info) == 0 && S_ISREG (info.st_mode) && info.st_size <= maximumTextBytes;
+    if (readable)
+    {
+        // One byte more than the limit tells a file that grew meanwhile.
+        data.setSize (static_cast<size_t> (maximumTextBytes) + 1);
+        size_t total = 0;
+        while (total < data.getSize())
+        {
+            const auto got = ::read (descriptor, static_cast<char*> (data.getData()) + total, data.getSize() - total);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+            {
+                readable = got == 0;
+                break;
+            }
+            total += static_cast<size_t> (got);
+        }
+        data.setSize (total);
+        readable = readable && total > 0 && total <= static_cast<size_t> (maximumTextBytes);
+    }
 
-    juce::FileInputStream in (file);
-    if (in.failedToOpen())
-        return {};
+    ::close (descriptor);
+    return readable;
+}
 
+std::unique_ptr<juce::XmlElement> readFile (const juce::File& file)
+{
     juce::MemoryBlock data;
-    in.readIntoMemoryBlock (data, maximumTextBytes + 1);
-    if (data.getSize() == 0 || data.getSize() > static_cast<size_t> (maximumTextBytes))
+    if (! readFileBytes (file, data))
         return {};
 
     return parseText (juce::String::createStringFromData (data.getData(), static_cast<int> (data.getSize())));

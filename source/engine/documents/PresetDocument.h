@@ -63,8 +63,12 @@ namespace PresetDocument
     // folder's files.
     bool writeFile (const juce::File& target, const juce::String& text);
 
-    // Reads a preset file: a regular file of at most maximumTextBytes, parsed as an XML
-    // document. Anything else (missing, a folder, a device, too large, malformed) gives nullptr.
+    // The bytes of a document file: a regular file of 1 to maximumTextBytes bytes. False for
+    // anything else (missing, unreadable, empty, a folder, a pipe or device, too large).
+    bool readFileBytes (const juce::File& file, juce::MemoryBlock& data);
+
+    // Reads a preset file (readFileBytes) and parses it as an XML document; nullptr when it cannot
+    // be read or is malformed.
     std::unique_ptr<juce::XmlElement> readFile (const juce::File& file);
 
     //==============================================================================

@@ -1,6 +1,12 @@
 #include "engine/documents/QelProperties.h"
 
+#include "engine/documents/PresetDocument.h"
+
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -35,7 +41,7 @@ QelPropertiesBase::QelPropertiesBase (const juce::String& applicationNameToUse,
     appProperties.setStorageParameters (options);
     {
         const FileLock::ScopedHold hold (*fileLock);
-        appProperties.getUserSettings();
+        openSettings();
         repairPresetsDirectorySetting();
     }
 
@@ -49,14 +55,58 @@ QelProperties::~QelProperties() = default;
 
 juce::PropertiesFile& QelPropertiesBase::settings()
 {
+    if (settingsInMemoryOnly != nullptr)
+        return *settingsInMemoryOnly;
     return *appProperties.getUserSettings();
 }
 
-void QelPropertiesBase::saveNow()
+// The framework reads the file as soon as the user settings are opened, so an unreadable one is
+// moved aside first. Where it cannot be moved, the framework never gets to see it: the values
+// live in memory only, starting from the defaults. The caller holds the settings file lock.
+void QelPropertiesBase::openSettings()
+{
+    const auto file = options.getDefaultFile();
+    if (inspectSettingsFile (file) == SettingsFileState::unreadable && keepUnreadableSettingsFile (file) == juce::File())
+        settingsInMemoryOnly = std::make_unique<juce::PropertiesFile> (juce::File(), options);
+    else
+        appProperties.getUserSettings();
+}
+
+// Brings this copy up to date with the file, if the file can be read; otherwise this copy's
+// values stay as they are. When asked, an unreadable file is moved aside, so that the next save
+// cannot replace it. Answers whether the file may be written now. The caller holds the settings
+// file lock.
+bool QelPropertiesBase::refreshFromFile (bool clearTheWayForWriting)
+{
+    if (settingsInMemoryOnly != nullptr)
+        return false;
+
+    const auto file = settings().getFile();
+    switch (inspectSettingsFile (file))
+    {
+        case SettingsFileState::absent:
+            return true;
+        case SettingsFileState::readable:
+            if (settings().reload())
+                return true;
+            break; // replaced between the look and the read
+        case SettingsFileState::unreadable:
+            break;
+    }
+
+    return clearTheWayForWriting && keepUnreadableSettingsFile (file) != juce::File();
+}
+
+void QelPropertiesBase::saveNow (bool fileMayBeWritten)
 {
     auto& file = settings();
     const juce::ScopedLock lock (file.getLock());
-    file.saveIfNeeded();
+    if (fileMayBeWritten)
+        file.saveIfNeeded();
+
+    // Written or not, nothing is left for the framework's delayed save or its save at
+    // destruction: those would write this copy over the file without looking at it first.
+    file.setNeedsToBeSaved (false);
 }
 
 // Every instance and deliverable shares the file but keeps its own copy in memory: re-read the
@@ -65,14 +115,14 @@ void QelPropertiesBase::saveNow()
 void QelPropertiesBase::writeValue (const juce::String& key, const juce::var& value)
 {
     const FileLock::ScopedHold hold (*fileLock);
-    auto& file = settings();
-    file.reload();
-    file.setValue (key, value);
-    saveNow();
+    const auto fileMayBeWritten = refreshFromFile (true);
+    settings().setValue (key, value);
+    saveNow (fileMayBeWritten);
 }
 
 // After the first start the file always carries the key, with a path or with a hint that tells the
-// user where to enter a folder of their own. The caller holds the settings file lock.
+// user where to enter a folder of their own. The caller holds the settings file lock and has just
+// opened the settings, which moved an unreadable file aside.
 void QelPropertiesBase::repairPresetsDirectorySetting()
 {
     const auto value = settings().getValue (presetsDirectoryKey, presetsDirectoryDefaultText);
@@ -80,13 +130,74 @@ void QelPropertiesBase::repairPresetsDirectorySetting()
         return;
 
     settings().setValue (presetsDirectoryKey, presetsDirectoryHintText);
-    saveNow();
+    saveNow (settingsInMemoryOnly == nullptr);
 }
 
 void QelPropertiesBase::reloadFromFile()
 {
     const FileLock::ScopedHold hold (*fileLock);
-    settings().reload();
+    refreshFromFile (false);
+}
+
+//==============================================================================
+QelPropertiesBase::SettingsFileState QelPropertiesBase::inspectSettingsFile (const juce::File& file)
+{
+    struct stat info {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return errno == ENOENT ? SettingsFileState::absent : SettingsFileState::unreadable;
+
+    // Regular files of bounded size only. The framework's reader parses the file's bytes as they
+    // are, so they must be well-formed UTF-8 themselves (its parser steps over the end of a broken
+    // sequence), and the text must pass the document reader's guards, which refuse document type
+    // declarations (whose entities the parser expands without limit, or reads from any path they
+    // name) and every entity but the predefined ones and character references.
+    juce::MemoryBlock bytes;
+    if (! PresetDocument::readFileBytes (file, bytes))
+        return SettingsFileState::unreadable;
+
+    const auto* text = static_cast<const char*> (bytes.getData());
+    if (! PresetDocument::isWellFormedUtf8 (text, bytes.getSize()))
+        return SettingsFileState::unreadable;
+
+    const auto document = PresetDocument::parseText (juce::String::fromUTF8 (text, static_cast<int> (bytes.getSize())));
+    if (document == nullptr || ! document->getTagName().equalsIgnoreCase ("PROPERTIES"))
+        return SettingsFileState::unreadable;
+
+    return SettingsFileState::readable;
+}
+
+juce::File QelPropertiesBase::keepUnreadableSettingsFile (const juce::File& file)
+{
+    const auto stem = file.getFileName() + ".unreadable-" + juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
+    const auto from = file.getFullPathName();
+
+    for (int attempt = 1; attempt <= 100; ++attempt)
+    {
+        const auto kept = file.getSiblingFile (attempt == 1 ? stem : stem + "-" + juce::String (attempt));
+        auto moved = ::renameat2 (AT_FDCWD, from.toRawUTF8(), AT_FDCWD, kept.getFullPathName().toRawUTF8(), RENAME_NOREPLACE) == 0;
+
+        // File systems without the no-replace rename: look first, then rename.
+        if (! moved && (errno == EINVAL || errno == ENOSYS))
+        {
+            struct stat info {};
+            if (::lstat (kept.getFullPathName().toRawUTF8(), &info) == 0)
+                continue;
+            moved = ::rename (from.toRawUTF8(), kept.getFullPathName().toRawUTF8()) == 0;
+        }
+
+        if (moved)
+        {
+            juce::Logger::writeToLog ("QEL-Vesk-X: the settings file " + from + " could not be read; it was kept as "
+                                      + kept.getFullPathName() + ", and the default settings apply.");
+            return kept;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+
+    juce::Logger::writeToLog ("QEL-Vesk-X: the settings file " + from
+                              + " could not be read, nor moved aside; it is left as it is, and settings are kept in memory only.");
+    return {};
 }
 
 bool QelPropertiesBase::hasSubFolder (const juce::File& folder)
@@ -131,7 +242,7 @@ juce::String QelPropertiesBase::getDefaultPresetDirectory()
     return findPresetDirectory (library,
                                 applicationName,
                                 getProperty (presetsDirectoryKey, {}),
-                                settings().getFile().getParentDirectory());
+                                options.getDefaultFile().getParentDirectory());
 }
 
 juce::String QelPropertiesBase::addPresetSubFolder (const juce::String& base)

@@ -14,6 +14,12 @@
 // (FileLock, which also keeps the other deliverables in the same process out), so
 // changes made by other instances meanwhile survive.
 //
+// The file is outside input (users edit it by hand, crashes truncate it), so the framework's
+// reader only ever sees one that passed the document reader's guards (inspectSettingsFile), and a
+// file that did not is never written over: before this object writes, it renames that file aside
+// (keepUnreadableSettingsFile) and says so in the log. Only this object's own saves write the
+// file; the framework's delayed save and its save at destruction find nothing to write.
+//
 // Threading: built on the thread that creates the processor, used on the message thread
 // afterwards; never touched by the audio thread. JUCE's properties file guards its values with its
 // own lock, which the saving operations hold while they write.
@@ -57,6 +63,22 @@ public:
     // must then refuse, never write to what they get back without checking.
     static juce::File getUniqueFilename (const juce::File& file);
 
+    enum class SettingsFileState
+    {
+        absent,     // nothing there (a dangling link included): the defaults apply
+        readable,   // a regular file of the settings form that the document reader accepts
+        unreadable  // anything else: unparsable, too large, not a regular file, not readable
+    };
+
+    // What the settings file holds, found without blocking (a pipe or a device is never opened)
+    // and without handing the framework's parser anything it could not take.
+    static SettingsFileState inspectSettingsFile (const juce::File& file);
+
+    // Renames an unreadable settings file to "<name>.unreadable-<date>-<time>" beside it (with
+    // "-2", "-3" ... added while that is taken); never replaces anything. Works on files this user
+    // may not read, too. Answers the kept file, or juce::File() when the file stayed where it was.
+    static juce::File keepUnreadableSettingsFile (const juce::File& file);
+
     // base + "presets" + separator.
     static juce::String addPresetSubFolder (const juce::String& base);
 
@@ -92,10 +114,16 @@ public:
 
 private:
     juce::PropertiesFile& settings();
-    void saveNow();
+    void openSettings();
+    bool refreshFromFile (bool clearTheWayForWriting);
+    void saveNow (bool fileMayBeWritten);
     void writeValue (const juce::String& key, const juce::var& value);
     void repairPresetsDirectorySetting();
     static bool hasSubFolder (const juce::File& folder);
+
+    // Set instead of the user settings of appProperties when an unreadable settings file could not
+    // be moved aside: the values then live in memory only, and the file is neither read nor written.
+    std::unique_ptr<juce::PropertiesFile> settingsInMemoryOnly;
 
     // Beside the settings file; every read and write of the file holds it. Where the lock file
     // cannot be used (a read-only settings folder) the file is read and written unguarded rather

@@ -14,7 +14,7 @@ public:
     // Files come before folders at every level, each sorted by full path in natural order
     // ignoring case; item ids start at 100 + filesAdded and run depth first. The file whose path
     // equals `current` (ignoring case) is ticked, and so is every folder on the way to it.
-    // A folder reached again by its real path (through a link) is left out, so link cycles end;
+    // A folder reached again (through a link) is left out, so link cycles end;
     // at most 1001 folders are entered, further ones show as empty sub-menus.
     // Answers false when the folder was left out.
     static bool addFilesToMenu (juce::PopupMenu* menu, std::map<int, juce::String>& files, juce::String folderPath,
