@@ -28,6 +28,7 @@ juce_add_plugin (QelVeskX
 add_library (qel_core ALIAS QelVeskX)
 
 include (cmake/PatchedJuceWrappers.cmake)
+include (cmake/PatchedJuceTextEditor.cmake)
 
 # Once loaded, the plug-in's code stays mapped: some hosts unload a library while an instance
 # they created is still open (a scanner looking at the plug-in), and JUCE's message and timer

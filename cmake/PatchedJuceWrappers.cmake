@@ -15,9 +15,9 @@ function (qel_patch_once text_var anchor replacement what)
     string (FIND "${${text_var}}" "${anchor}" first)
     string (FIND "${${text_var}}" "${anchor}" last REVERSE)
     if (first EQUAL -1 OR NOT first EQUAL last)
-        message (FATAL_ERROR "Cannot patch JUCE's plug-in wrapper (${what}): the text this build "
-                             "patches (written for JUCE 7.0.5) is not found exactly once. Look at the "
-                             "new JUCE and adapt cmake/PatchedJuceWrappers.cmake.")
+        message (FATAL_ERROR "Cannot patch JUCE (${what}): the text this build patches (written "
+                             "for JUCE 7.0.5) is not found exactly once. Look at the new JUCE and "
+                             "adapt the cmake/PatchedJuce*.cmake file that patches it.")
     endif()
     string (REPLACE "${anchor}" "${replacement}" patched "${${text_var}}")
     set (${text_var} "${patched}" PARENT_SCOPE)
