@@ -17,13 +17,15 @@ function (qel_compile_in_batches target)
 endfunction()
 
 # A GoogleTest program over the core library, its tests discovered for CTest. The unit tests make
-# the precompiled header; the other programs reuse it.
+# the precompiled header; the other programs reuse it. Every program's tests are discovered with
+# NO_PRETTY_VALUES: a CTest name is then the GoogleTest name alone (a table's cases named by its
+# name generator), without the printed parameter, and can be given to `ctest -R` as it stands.
 function (qel_add_test_program target)
     add_executable (${target} ${ARGN})
     qel_link_core (${target})
     target_include_directories (${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
     target_link_libraries (${target} PRIVATE GTest::gtest)
-    gtest_discover_tests (${target} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+    gtest_discover_tests (${target} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
     if (target STREQUAL "qel_unit_tests")
         target_precompile_headers (${target} PRIVATE ${QEL_PRECOMPILED_HEADERS})
     else()
@@ -116,7 +118,7 @@ if (QEL_BUILD_SANITIZER_TESTS)
     target_compile_options (qel_tsan_tests PRIVATE -fsanitize=thread -g -O1)
     target_link_options (qel_tsan_tests PRIVATE -fsanitize=thread)
     target_link_libraries (qel_tsan_tests PRIVATE GTest::gtest GTest::gtest_main)
-    gtest_discover_tests (qel_tsan_tests TEST_PREFIX "ThreadSanitizer." DISCOVERY_TIMEOUT 120
+    gtest_discover_tests (qel_tsan_tests TEST_PREFIX "ThreadSanitizer." NO_PRETTY_VALUES DISCOVERY_TIMEOUT 120
                           PROPERTIES TIMEOUT 300 ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
 endif()
 
