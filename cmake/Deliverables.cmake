@@ -55,6 +55,7 @@ target_compile_definitions (QelVeskX
         JUCE_STRICT_REFCOUNTEDPOINTER=1)
 
 target_include_directories (QelVeskX PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/source")
+qel_juce_headers_as_system_headers (QelVeskX PUBLIC)
 
 target_compile_options (QelVeskX PRIVATE ${QEL_FP_FLAGS})
 
@@ -63,7 +64,6 @@ target_compile_options (QelVeskX PRIVATE ${QEL_FP_FLAGS})
 # sources set options of their own before they include the headers, so they go without it.
 set (QEL_PRECOMPILED_HEADERS <juce_audio_processors/juce_audio_processors.h>)
 target_precompile_headers (QelVeskX PRIVATE ${QEL_PRECOMPILED_HEADERS})
-file (GLOB QEL_JUCE_MODULE_SOURCES "${JUCE_MODULES_DIR}/*/*.cpp")
 set_source_files_properties (${QEL_JUCE_MODULE_SOURCES} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 
 target_link_libraries (QelVeskX

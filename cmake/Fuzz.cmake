@@ -44,7 +44,7 @@ endif()
 find_program (QEL_FUZZ_CC clang-14)
 find_program (QEL_FUZZ_CXX clang++-14)
 if (NOT QEL_FUZZ_CC OR NOT QEL_FUZZ_CXX)
-    message (FATAL_ERROR "QEL_BUILD_FUZZERS needs clang-14 and libclang-rt-14-dev (scripts/install-deps.sh)")
+    message (FATAL_ERROR "QEL_BUILD_FUZZERS needs clang-14 and libclang-rt-14-dev (scripts/install-deps.sh --tests)")
 endif()
 
 set (QEL_FUZZ_SECONDS 45 CACHE STRING "How long each fuzz target runs as a test, in seconds")
@@ -76,6 +76,7 @@ ExternalProject_Add (qel_fuzzers
         -DQEL_BUILD_FUZZERS=OFF
         -DQEL_BUILD_SANITIZER_TESTS=OFF
         -DQEL_COPY_PLUGINS=OFF
+        -DQEL_WARNINGS_AS_ERRORS=${QEL_WARNINGS_AS_ERRORS}
     BUILD_COMMAND ${CMAKE_COMMAND} --build "${QEL_FUZZ_BINARY_DIR}" -j ${QEL_FUZZ_BUILD_JOBS} --target ${QEL_FUZZ_EXECUTABLES}
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON

@@ -23,3 +23,4 @@ target_compile_definitions (qel_juce_vst3_hosting
         $<TARGET_PROPERTY:qel_juce_vst3_hosting,COMPILE_DEFINITIONS>)
 target_include_directories (qel_juce_vst3_hosting
     INTERFACE $<TARGET_PROPERTY:qel_juce_vst3_hosting,INCLUDE_DIRECTORIES>)
+qel_juce_headers_as_system_headers (qel_juce_vst3_hosting PUBLIC)

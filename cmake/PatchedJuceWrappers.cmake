@@ -74,8 +74,9 @@ function (qel_use_patched_juce_wrapper format wrapper text including)
     set_property (TARGET juce_audio_plugin_client_${format} PROPERTY INTERFACE_SOURCES "${sources}")
 
     # The wrapper includes its neighbours as "../utility/...": they are found next to the original.
+    # It stays JUCE's code, compiled without warnings like JUCE's own module sources.
     set_source_files_properties ("${patched_dir}/${including_name}" PROPERTIES
-        COMPILE_OPTIONS "-iquote;${client_dir}/${wrapper_dir}")
+        COMPILE_OPTIONS "-iquote;${client_dir}/${wrapper_dir};-w")
 endfunction()
 
 #-------------------------------------------------------------------------------------------------

@@ -17,13 +17,16 @@ function (qel_compile_in_batches target)
 endfunction()
 
 # A GoogleTest program over the core library, its tests discovered for CTest. The unit tests make
-# the precompiled header; the other programs reuse it.
+# the precompiled header; the other programs reuse it. Every program's tests are discovered with
+# NO_PRETTY_VALUES: a CTest name is then the GoogleTest name alone (a table's cases named by its
+# name generator), without the printed parameter, and can be given to `ctest -R` as it stands.
 function (qel_add_test_program target)
     add_executable (${target} ${ARGN})
     qel_link_core (${target})
     target_include_directories (${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
     target_link_libraries (${target} PRIVATE GTest::gtest)
-    gtest_discover_tests (${target} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+    gtest_discover_tests (${target} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 120
+                          PROPERTIES TIMEOUT 300 ENVIRONMENT_MODIFICATION "${QEL_TEST_ENVIRONMENT_MODIFICATION}")
     if (target STREQUAL "qel_unit_tests")
         target_precompile_headers (${target} PRIVATE ${QEL_PRECOMPILED_HEADERS})
     else()
@@ -61,6 +64,8 @@ add_custom_target (editor_screenshots
                    VERBATIM)
 add_test (NAME EditorScreenshots.WritesTheWholeEditorAtScales1And2InTwoThemes
           COMMAND qel_editor_screenshots "${CMAKE_CURRENT_BINARY_DIR}/screenshots")
+set_tests_properties (EditorScreenshots.WritesTheWholeEditorAtScales1And2InTwoThemes PROPERTIES
+                      ENVIRONMENT_MODIFICATION "${QEL_TEST_ENVIRONMENT_MODIFICATION}")
 
 # What an open editor costs while the transport runs (not a test: it measures time). Run under
 # xvfb-run: `qel_editor_idle_cpu 1 10`, `qel_editor_idle_cpu 2 10`, `qel_editor_idle_cpu 1 10 --no-editor`.
@@ -81,6 +86,8 @@ add_custom_target (gallery
                    VERBATIM)
 add_test (NAME Gallery.WritesEveryWidgetAtScales1And2
           COMMAND qel_gallery "${CMAKE_CURRENT_BINARY_DIR}/gallery")
+set_tests_properties (Gallery.WritesEveryWidgetAtScales1And2 PROPERTIES
+                      ENVIRONMENT_MODIFICATION "${QEL_TEST_ENVIRONMENT_MODIFICATION}")
 
 # The preset browser, preset bar, preset menu, toolbar and colour-theme dialog: catalogue, file
 # commands and the components driven as a user would over a temporary HOME (needs a display:
@@ -96,7 +103,8 @@ target_include_directories (qel_browser_screenshots PRIVATE "${CMAKE_CURRENT_SOU
 target_link_libraries (qel_browser_screenshots PRIVATE X11)
 add_test (NAME BrowserScreenshots.WritesPicturesOfTheOpenBrowser
           COMMAND qel_browser_screenshots "${CMAKE_BINARY_DIR}/screenshots")
-set_tests_properties (BrowserScreenshots.WritesPicturesOfTheOpenBrowser PROPERTIES TIMEOUT 300)
+set_tests_properties (BrowserScreenshots.WritesPicturesOfTheOpenBrowser PROPERTIES TIMEOUT 300
+                      ENVIRONMENT_MODIFICATION "${QEL_TEST_ENVIRONMENT_MODIFICATION}")
 
 # Pictures of the preset bar with the toolbar, the open preset menu and the colour-theme dialog:
 # <build>/screenshots/toolbar@1x.png and the others named in the program.
@@ -106,7 +114,8 @@ target_include_directories (qel_bar_screenshots PRIVATE "${CMAKE_CURRENT_SOURCE_
 target_link_libraries (qel_bar_screenshots PRIVATE X11)
 add_test (NAME BarScreenshots.WritesPicturesOfTheToolbarMenuAndColourDialog
           COMMAND qel_bar_screenshots "${CMAKE_BINARY_DIR}/screenshots")
-set_tests_properties (BarScreenshots.WritesPicturesOfTheToolbarMenuAndColourDialog PROPERTIES TIMEOUT 300)
+set_tests_properties (BarScreenshots.WritesPicturesOfTheToolbarMenuAndColourDialog PROPERTIES TIMEOUT 300
+                      ENVIRONMENT_MODIFICATION "${QEL_TEST_ENVIRONMENT_MODIFICATION}")
 
 # The lock-free queue, the controller map and the current program's name on real threads,
 # compiled alone (no framework) with ThreadSanitizer.
@@ -116,7 +125,7 @@ if (QEL_BUILD_SANITIZER_TESTS)
     target_compile_options (qel_tsan_tests PRIVATE -fsanitize=thread -g -O1)
     target_link_options (qel_tsan_tests PRIVATE -fsanitize=thread)
     target_link_libraries (qel_tsan_tests PRIVATE GTest::gtest GTest::gtest_main)
-    gtest_discover_tests (qel_tsan_tests TEST_PREFIX "ThreadSanitizer." DISCOVERY_TIMEOUT 120
+    gtest_discover_tests (qel_tsan_tests TEST_PREFIX "ThreadSanitizer." NO_PRETTY_VALUES DISCOVERY_TIMEOUT 120
                           PROPERTIES TIMEOUT 300 ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
 endif()
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the three plug-ins in Release and installs them into
-# ~/.vst3, ~/.vst and ~/.clap.
+# Installs the Debian packages the build needs, builds the three plug-ins in Release and installs
+# them into ~/.vst3, ~/.vst and ~/.clap.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh

@@ -57,13 +57,19 @@ private:
             juce::initialiseJuce_GUI();
         }
 
+        // libFuzzer ends every run with exit(), which destroys the environment after the last
+        // input: the home folder goes, with the presets the processors installed in it. The
+        // framework's statics, made inside the constructor, are destroyed only after it. (A
+        // crash ends the process without exit() and leaves the folder.)
+        ~Environment() { home.deleteRecursively(); }
+
         juce::File home;
     };
 
     static const Environment& environment()
     {
-        static const auto* shared = new Environment(); // lives until the process ends
-        return *shared;
+        static const Environment shared;
+        return shared;
     }
 
     static std::unique_ptr<QelAudioProcessor> makeProcessor()

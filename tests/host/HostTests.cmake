@@ -25,7 +25,8 @@ target_link_libraries (qel_vst3_host_tests PRIVATE
     GTest::gtest
     X11::X11)
 add_dependencies (qel_vst3_host_tests QelVeskX_VST3)
-gtest_discover_tests (qel_vst3_host_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+gtest_discover_tests (qel_vst3_host_tests NO_PRETTY_VALUES DISCOVERY_TIMEOUT 120
+                      PROPERTIES TIMEOUT 300 ENVIRONMENT_MODIFICATION "${QEL_TEST_ENVIRONMENT_MODIFICATION}")
 
 # --- VST2, through a raw host of our own over fst's headers ----------------------------------
 # Not through JUCE's VST2 hosting: with fst's flexible speaker array it sizes speaker
@@ -49,7 +50,8 @@ target_compile_definitions (qel_vst2_host_tests PRIVATE
 target_compile_options (qel_vst2_host_tests PRIVATE -Wall -Wextra -Wno-deprecated-declarations -Wno-cpp)
 target_link_libraries (qel_vst2_host_tests PRIVATE GTest::gtest GTest::gtest_main X11::X11 ${CMAKE_DL_LIBS})
 add_dependencies (qel_vst2_host_tests QelVeskX_VST qel_vst2_unload_probe)
-gtest_discover_tests (qel_vst2_host_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+gtest_discover_tests (qel_vst2_host_tests NO_PRETTY_VALUES DISCOVERY_TIMEOUT 120
+                      PROPERTIES TIMEOUT 300 ENVIRONMENT_MODIFICATION "${QEL_TEST_ENVIRONMENT_MODIFICATION}")
 
 # --- Memory cleanliness of the VST2 build under a host ---------------------------------------
 # The whole raw-host suite once under valgrind, on the normal Release library: hosts hand over
@@ -61,5 +63,6 @@ if (QEL_BUILD_SANITIZER_TESTS)
     add_test (NAME Vst2HostMemory.PluginStaysMemoryCleanUnderValgrind
               COMMAND "${QEL_VALGRIND}" --error-exitcode=1 --leak-check=no
                       $<TARGET_FILE:qel_vst2_host_tests>)
-    set_tests_properties (Vst2HostMemory.PluginStaysMemoryCleanUnderValgrind PROPERTIES TIMEOUT 900)
+    set_tests_properties (Vst2HostMemory.PluginStaysMemoryCleanUnderValgrind PROPERTIES TIMEOUT 900
+                          ENVIRONMENT_MODIFICATION "${QEL_TEST_ENVIRONMENT_MODIFICATION}")
 endif()

@@ -209,6 +209,9 @@ namespace
           false },
     };
 
+    // Listed by name: the row's bytes hold pointers, which differ from build to build.
+    void PrintTo (const TriggerRow& row, std::ostream* os) { *os << row.name; }
+
     struct InstallationTrigger : ::testing::TestWithParam<TriggerRow>
     {
     };

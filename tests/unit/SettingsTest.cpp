@@ -283,6 +283,9 @@ namespace
         { "NoSettingUsesTheSettingsFolder", false, Special::none, Expected::settingsFolder },
     };
 
+    // Listed by name: the row's bytes hold pointers, which differ from build to build.
+    void PrintTo (const FolderRuleRow& row, std::ostream* os) { *os << row.name; }
+
     struct PresetFolderRule : ::testing::TestWithParam<FolderRuleRow>
     {
     };
@@ -392,6 +395,9 @@ namespace
         { "OnlyTheLastExtensionIsKept", { "Echo.qelvesk.deleted" }, "Echo.qelvesk.deleted", "Echo.qelvesk_000.deleted" },
         { "NumberedNamesComeFromTheGivenName", { "Echo_000.qelvesk", "Echo_000_000.qelvesk" }, "Echo_000.qelvesk", "Echo_000_001.qelvesk" },
     };
+
+    // Listed by name: the row's bytes hold pointers, which differ from build to build.
+    void PrintTo (const UniqueNameRow& row, std::ostream* os) { *os << row.name; }
 
     struct UniqueFilename : ::testing::TestWithParam<UniqueNameRow>
     {
