@@ -200,4 +200,6 @@ qel_write_if_changed ("${qel_patched_gui_basics_dir}/juce_gui_basics.cpp" "${qel
 list (REMOVE_ITEM qel_gui_basics_sources "${qel_gui_basics_source}")
 list (APPEND qel_gui_basics_sources "${qel_patched_gui_basics_dir}/juce_gui_basics.cpp")
 set_property (TARGET juce_gui_basics PROPERTY INTERFACE_SOURCES "${qel_gui_basics_sources}")
-set_source_files_properties ("${qel_patched_gui_basics_dir}/juce_gui_basics.cpp" PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+# It stays JUCE's code, compiled without warnings like JUCE's own module sources.
+set_source_files_properties ("${qel_patched_gui_basics_dir}/juce_gui_basics.cpp" PROPERTIES
+    SKIP_PRECOMPILE_HEADERS ON COMPILE_OPTIONS -w)

@@ -1,8 +1,8 @@
 # Warnings: JUCE's recommended set on everything we write, none from code we do not maintain.
 #
-# Third-party code is JUCE's module sources, our patched copies of JUCE's plug-in wrappers and
-# fst's VST2 headers. The module sources and the wrapper copies (in the plug-in, the only units
-# that include fst's headers) are compiled with -w, and our own sources read JUCE's headers as
+# Third-party code is JUCE's module sources, our patched copies of JUCE's plug-in wrappers and of
+# its TextEditor, and fst's VST2 headers. The module sources and the patched copies (the wrapper
+# copies are, in the plug-in, the only units that include fst's headers) are compiled with -w, and our own sources read JUCE's headers as
 # system headers, so the build output shows only warnings we can act on. fst's headers also
 # #warn about their origins, which even a system header prints: the test hosts that include them
 # add -Wno-cpp (tests/host/HostTests.cmake).
