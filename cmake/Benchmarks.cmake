@@ -9,8 +9,8 @@ add_executable (qel_benchmarks ${QEL_BENCHMARK_SOURCES})
 qel_link_core (qel_benchmarks)
 target_include_directories (qel_benchmarks PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
 target_link_libraries (qel_benchmarks PRIVATE benchmark::benchmark benchmark::benchmark_main)
-# The preset browser's rows put the browser on a window of the display (run under xvfb-run, like
-# the browser tests).
+# The preset browser's rows put a window on the display (run them under xvfb-run); a bare X
+# server needs the window-manager atoms created first.
 target_link_libraries (qel_benchmarks PRIVATE X11)
 
 # The built VST3 bundle measured from outside, through JUCE's VST3 hosting as a DAW runs it

@@ -128,6 +128,93 @@ TEST (PresetBrowser, SearchChipsAndTheFavouritesStarFilterTogether)
     EXPECT_TRUE (findByName (list.allPresets, "Pad Wide")->isFavorite);
 }
 
+TEST (PresetBrowser, ChipsTakeTheFirstFormOfEachValueAndSortIgnoringCase)
+{
+    struct Preset
+    {
+        const char* path;
+        std::map<juce::String, juce::String> attributes;
+    };
+    struct Case
+    {
+        const char* description;
+        std::vector<Preset> presets;
+        // Of the chips whose values start with "qz" (the factory bank brings chips of its own).
+        juce::StringArray soundbankValues, soundbankTexts, tags;
+    };
+    const Case cases[] {
+        { "tags in other letters give one chip, the first form met",
+          { { "User/A.qelvesk", { { "tags", "Qzv qzv Qzw" } } }, { "User/B.qelvesk", { { "tags", "QZW Qzu qzv" } } } },
+          {}, {}, { "Qzu", "Qzv", "Qzw" } },
+        { "values of one character give no chip",
+          { { "User/A.qelvesk", { { "tags", "Q q Qz qZ" } } } }, {}, {}, { "Qz" } },
+        { "soundbanks in other letters give one chip, the first form met",
+          { { "User/A.qelvesk", { { "soundbank", "Qzbank" } } },
+            { "User/B.qelvesk", { { "soundbank", "QZBANK" } } },
+            { "User/C.qelvesk", { { "soundbank", "qzAnother" } } } },
+          { "qzAnother", "Qzbank" }, { "qzAnother", "Qzbank" }, {} },
+        { "soundbank chips are sorted by their display names",
+          { { "Qzy/Qza/T/A.qelvesk", {} }, { "Qzx/Qzb/T/B.qelvesk", {} } },
+          { "Qzy Qza", "Qzx Qzb" }, { "Qza", "Qzb" }, {} },
+    };
+
+    const auto chips = [] (QelFilterView& view, bool texts)
+    {
+        juce::StringArray result;
+        for (auto* chip : view.filterList->chips)
+            if (chip->value.startsWithIgnoreCase ("qz"))
+                result.add (texts ? chip->text : chip->value);
+        return result;
+    };
+
+    for (const auto& c : cases)
+    {
+        BrowserFixture fixture;
+        for (const auto& preset : c.presets)
+            fixture.writeUserPreset (preset.path, preset.attributes);
+        auto& browser = fixture.open();
+        EXPECT_EQ (chips (*browser.soundbankFilterView, false), c.soundbankValues) << c.description;
+        EXPECT_EQ (chips (*browser.soundbankFilterView, true), c.soundbankTexts) << c.description;
+        EXPECT_EQ (chips (*browser.tagFilterView, false), c.tags) << c.description;
+    }
+}
+
+TEST (FilterChips, ARebuildReplacesEveryChipAndKeepsSelectionsByTheirExactValue)
+{
+    struct : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override {}
+    } listener;
+    QelFilterView view (&listener, 1.0f);
+    view.setBounds (0, 0, 300, 200);
+    auto& list = *view.filterList;
+
+    // Every chip is a visible child once, in chip order, and nothing else is.
+    const auto childrenAreTheChips = [&list]
+    {
+        if (list.getNumChildComponents() != list.chips.size())
+            return false;
+        for (int i = 0; i < list.chips.size(); ++i)
+            if (list.getChildComponent (i) != list.chips[i] || ! list.chips[i]->isVisible())
+                return false;
+        return true;
+    };
+
+    list.initializeAllComponents ({ "Dark", "Wide", "Pad" }, { "Dark", "Wide", "Pad" });
+    EXPECT_TRUE (childrenAreTheChips());
+    clickChip (*list.chips[0]);
+    clickChip (*list.chips[2]);
+    EXPECT_EQ (list.getFilterStrings(), juce::StringArray ({ "Dark", "Pad" }));
+    EXPECT_TRUE (childrenAreTheChips()) << "laying the chips out again";
+
+    list.initializeAllComponents ({ "dark", "Pad", "Wide", "New" }, { "dark", "Pad", "Wide", "New" });
+    EXPECT_TRUE (childrenAreTheChips()) << "after a rebuild";
+    EXPECT_EQ (list.getFilterStrings(), juce::StringArray ({ "Pad" })) << "a value in other letters starts unselected";
+
+    list.initializeAllComponents ({}, {});
+    EXPECT_EQ (list.getNumChildComponents(), 0);
+}
+
 TEST (PresetBrowser, SavingWithoutEditingTheNameNeverRenamesEvenWhenTheProgramNameDiffers)
 {
     BrowserFixture fixture;

@@ -150,10 +150,14 @@ TEST (FavoritesFile, ReadsLinesSplitAtEveryCarriageReturnAndLineFeed)
         { "a\r\nb", { "a", "", "b" } },
         { "a\rb", { "a", "b" } },
         { "", {} },
+        { "\r\n", { "", "", "" } },
+        { "a\r\n", { "a", "", "" } },
+        { "\na\n\nb", { "", "a", "", "b" } },
+        { "S\xc3\xbc\xc3\x9f\r\nx", { juce::String::fromUTF8 ("S\xc3\xbc\xc3\x9f"), "", "x" } },
     };
     for (const auto& c : cases)
     {
-        file.replaceWithText (c.text, false, false, nullptr);
+        file.replaceWithText (juce::String::fromUTF8 (c.text), false, false, nullptr);
         EXPECT_EQ (FavoritesFile::readLines (file), c.lines) << c.text;
     }
     EXPECT_TRUE (FavoritesFile::readLines (folder.root.getChildFile ("missing.txt")).isEmpty());
@@ -177,6 +181,13 @@ TEST (FavoritesFile, MergeAppliesOnlyWhatThisInstanceChangedSinceItLastSynced)
         { "a rename elsewhere holds", { "old", "b" }, { "old" }, { "renamed" }, { "b", "renamed" } },
         { "this instance's order comes first", { "a", "b" }, { "a", "b" }, { "b", "a" }, { "a", "b" } },
         { "a key with a line break is never stored", { "bad\nkey" }, {}, {}, {} },
+        { "the first form of a key on disk stays", {}, {}, { "a", "", "A", "b", "a" }, { "a", "b" } },
+        { "an un-mark here removes the key in any case", {}, { "Key" }, { "KEY", "x", "key" }, { "x" } },
+        { "a key still held here stays in this instance's form",
+          { "Key" }, { "key" }, { "x", "KEY" }, { "Key", "x" } },
+        { "a key held twice here is written once", { "a", "A" }, {}, {}, { "a" } },
+        { "an un-mark elsewhere of a key held here in another case holds",
+          { "Key", "b" }, { "key", "b" }, { "b" }, { "b" } },
     };
     for (const auto& c : cases)
         EXPECT_EQ (FavoritesFile::merge (c.own, c.synced, c.disk), c.expected) << c.description;
@@ -248,6 +259,37 @@ TEST (PresetCatalogue, FavouritesMarkedInTwoInstancesSharingTheFolderAreBothKept
     click (second, "Lead");
     EXPECT_EQ (file.loadFileAsString(), "User  Lead\r\nUser  Pad");
     EXPECT_FALSE (findByName (second.allPresets, "Echo")->isFavorite) << "the second learns the un-mark";
+}
+
+TEST (PresetCatalogue, AfterAStarClickTheMarksFollowTheWrittenFileIgnoringCase)
+{
+    PresetFolder folder;
+    folder.write ("User/Echo.qelvesk");
+    folder.write ("User/Pad.qelvesk");
+    folder.write ("User/Lead.qelvesk");
+    QelPresetListBox list (folder.path(), 0.75f);
+    ASSERT_TRUE (scanAndWait (list, folder.root));
+
+    // Meanwhile another instance marked Echo, in other letters, beside keys of presets this one
+    // does not have.
+    const auto file = folder.root.getChildFile ("favorite.txt");
+    ASSERT_TRUE (FavoritesFile::write (file, { "Gone  Preset", "USER  ECHO", "user  echo" }));
+
+    int leadRow = -1;
+    for (int row = 0; row < list.shownPresets.size(); ++row)
+        if (list.shownPresets[row].name == "Lead")
+            leadRow = row;
+    ASSERT_GE (leadRow, 0);
+    const juce::MouseEvent* noEvent = nullptr;
+    list.cellClicked (leadRow, 1, *noEvent);
+
+    EXPECT_EQ (file.loadFileAsString(), "User  Lead\r\nGone  Preset\r\nUSER  ECHO");
+    for (const auto* records : { &list.allPresets, &list.shownPresets })
+    {
+        EXPECT_TRUE (findByName (*records, "Echo")->isFavorite);
+        EXPECT_TRUE (findByName (*records, "Lead")->isFavorite);
+        EXPECT_FALSE (findByName (*records, "Pad")->isFavorite);
+    }
 }
 
 TEST (PresetCatalogue, UnmarkingTheLastFavouriteLeavesAnEmptyFile)

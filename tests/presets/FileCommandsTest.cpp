@@ -182,6 +182,15 @@ TEST (PresetFileCommands, TagsAreNormalised)
         { " ,; ;, ", "" },
         { "", "" },
         { "One", "One" },
+        // The first form of a tag stays, in its place; later ones in any case go.
+        { "b A a B c", "b A c" },
+        { "x,X;y Y,,x", "x y" },
+        // Pieces are trimmed before they are compared, and only blanks, commas and semicolons
+        // separate: a tab inside a piece stays.
+        { "Dark\t,dark", "Dark" },
+        { "a \t b", "a b" },
+        { "a\tb A\tB", "a\tb" },
+        { ";;, a ,;", "a" },
     };
     for (const auto& [typed, expected] : cases)
         EXPECT_EQ (normaliseTags (typed), expected) << typed;

@@ -11,17 +11,23 @@ namespace
     constexpr int longestText = 28;
 }
 
-FilterComponent::FilterComponent (const juce::String& valueToUse, const juce::String& textToShow, float zoom)
-    : value (valueToUse), text (textToShow), font (14.0f, juce::Font::plain)
+FilterComponent::FilterComponent (const juce::String& valueToUse, const juce::String& textToShow,
+                                  const juce::Font& fontOfZoom, float zoom)
+    : value (valueToUse), text (textToShow), font (fontOfZoom)
 {
     if (text.length() > longestText)
         text = "..." + text.substring (text.length() - longestText).trim();
-    setScaling (zoom);
+    fitToText (zoom);
 }
 
 void FilterComponent::setScaling (float zoom)
 {
     font = QelBrowserLookAndFeel::textFont (zoom);
+    fitToText (zoom);
+}
+
+void FilterComponent::fitToText (float zoom)
+{
     setBounds (getX(), getY(), (int) ((float) font.getStringWidth (text) + 40.0f * zoom), (int) (32.0f * zoom));
     repaint();
 }
@@ -53,10 +59,12 @@ QelFilterViewList::~QelFilterViewList()
 void QelFilterViewList::detachChips()
 {
     for (auto* chip : chips)
-    {
         chip->removeChangeListener (listener);
-        removeChildComponent (chip);
-    }
+
+    // The chips are the only children. Taken from the back, each leaves the end of the child
+    // list; taken from the front (or by pointer, which is looked up from the front), each would
+    // shift or search all the others, and a preset may bring hundreds of thousands of tags.
+    removeAllChildren();
 }
 
 void QelFilterViewList::resized()
@@ -73,9 +81,11 @@ void QelFilterViewList::initializeAllComponents (const juce::StringArray& values
     detachChips();
     chips.clear (true);
 
+    // One font for all chips: a preset may bring hundreds of thousands of tags.
+    const auto font = QelBrowserLookAndFeel::textFont (scale);
     for (int i = 0; i < values.size(); ++i)
     {
-        auto* chip = chips.add (new FilterComponent (values[i], texts[i], scale));
+        auto* chip = chips.add (new FilterComponent (values[i], texts[i], font, scale));
         chip->isShown = true;
         const auto found = selected.find (values[i]);
         chip->isSelected = found != selected.end() && found->second;

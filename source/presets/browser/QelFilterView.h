@@ -7,7 +7,9 @@ class FilterComponent : public juce::Component,
                         public juce::ChangeBroadcaster
 {
 public:
-    FilterComponent (const juce::String& valueToUse, const juce::String& textToShow, float zoom);
+    // The font is that of the browser's text at the zoom (QelBrowserLookAndFeel::textFont).
+    FilterComponent (const juce::String& valueToUse, const juce::String& textToShow, const juce::Font& fontOfZoom,
+                     float zoom);
 
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
@@ -20,6 +22,9 @@ public:
     bool isSelected = false;
     bool isShown = false;
     juce::Font font;
+
+private:
+    void fitToText (float zoom);
 };
 
 // The chips in rows that wrap at the available width.

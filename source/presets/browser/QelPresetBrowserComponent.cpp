@@ -3,6 +3,7 @@
 #include "engine/documents/PresetFileConstants.h"
 #include "presets/browser/BrowserScale.h"
 #include "presets/PresetFolderWalk.h"
+#include "presets/StringSetIgnoringCase.h"
 #include "presets/commands/PresetFileCommands.h"
 #include "ui/RecolouredSvg.h"
 
@@ -16,13 +17,11 @@ namespace
     juce::String svgText (const char* data, int size) { return juce::String::fromUTF8 (data, size); }
 
     // The chip values: values of at least two characters, each lower-case form once, first
-    // form met wins.
-    bool isNewChipValue (const juce::String& value, juce::StringArray& lowerCaseTaken)
+    // form met wins. A preset may carry hundreds of thousands of tags, so the forms taken are
+    // looked up in a set.
+    bool isNewChipValue (const juce::String& value, StringSetOfLowerCaseForms& lowerCaseTaken)
     {
-        if (value.length() < 2 || lowerCaseTaken.contains (value.toLowerCase()))
-            return false;
-        lowerCaseTaken.add (value.toLowerCase());
-        return true;
+        return value.length() >= 2 && lowerCaseTaken.add (value);
     }
 }
 
@@ -300,7 +299,8 @@ void QelPresetBrowserComponent::rebuildChips()
         juce::String value, text;
     };
     std::vector<Soundbank> soundbanks;
-    juce::StringArray takenSoundbanks, tags, takenTags;
+    juce::StringArray tags;
+    StringSetOfLowerCaseForms takenSoundbanks, takenTags;
 
     for (const auto& record : presetList->allPresets)
     {

@@ -2,6 +2,7 @@
 
 #include "presets/browser/QelBrowserLookAndFeel.h"
 #include "presets/catalogue/FavoritesFile.h"
+#include "presets/StringSetIgnoringCase.h"
 #include "ui/RecolouredSvg.h"
 
 #include <BinaryData.h>
@@ -63,6 +64,8 @@ public:
     {
         owner.cancelPendingUpdate();
 
+        // The favourites file may hold far more lines than there are presets.
+        const StringSetIgnoringCase favoriteKeys (favorites);
         juce::Array<PresetData> records;
         for (int i = 0; i < files.size(); ++i)
         {
@@ -77,7 +80,7 @@ public:
             record.relativePath = owner.getRelativePresetPath (file);
             record.name = file.getFileNameWithoutExtension();
             record.readFromFile();
-            record.isFavorite = favorites.contains (record.getUniqueString(), true);
+            record.isFavorite = favoriteKeys.contains (record.getUniqueString());
             records.add (record);
 
             if (owner.onFileScanned != nullptr)
@@ -187,10 +190,23 @@ juce::StringArray QelPresetListBox::getOwnFavoriteKeys() const
 
 void QelPresetListBox::applyFavoriteKeys (const juce::StringArray& keys)
 {
+    // The file may hold far more keys than there are presets (other instances' marks, presets
+    // gone): the keys are looked up among the presets' keys, not the other way round.
+    StringSetIgnoringCase presetKeys;
+    presetKeys.reserve (allPresets.size() + shownPresets.size());
+    for (auto* list : { &allPresets, &shownPresets })
+        for (const auto& record : *list)
+            presetKeys.add (record.getUniqueString());
+
+    StringSetIgnoringCase favoriteKeys;
+    for (const auto& key : keys)
+        if (presetKeys.contains (key))
+            favoriteKeys.add (key);
+
     for (auto& record : allPresets)
-        record.isFavorite = keys.contains (record.getUniqueString(), true);
+        record.isFavorite = favoriteKeys.contains (record.getUniqueString());
     for (auto& record : shownPresets)
-        record.isFavorite = keys.contains (record.getUniqueString(), true);
+        record.isFavorite = favoriteKeys.contains (record.getUniqueString());
 }
 
 void QelPresetListBox::saveRelativeFavoritePresetPaths()

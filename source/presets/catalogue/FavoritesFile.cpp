@@ -2,7 +2,9 @@
 
 #include "engine/documents/FileLock.h"
 #include "engine/documents/PresetDocument.h"
+#include "presets/StringSetIgnoringCase.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace FavoritesFile
@@ -22,8 +24,27 @@ juce::StringArray readLines (const juce::File& file)
     juce::MemoryBlock data;
     in.readIntoMemoryBlock (data, static_cast<ssize_t> (maximumBytes));
 
+    const auto text = juce::String::createStringFromData (data.getData(), static_cast<int> (data.getSize()));
     juce::StringArray lines;
-    lines.addTokens (juce::String::createStringFromData (data.getData(), static_cast<int> (data.getSize())), "\r\n", {});
+    if (text.isEmpty())
+        return lines;
+
+    // As StringArray::addTokens with "\r\n" splits, but sized once and without a text of its
+    // own for each empty line: written with CR LF, every other line of a file of hundreds of
+    // thousands of keys is empty.
+    const auto* const begin = text.toRawUTF8();
+    const auto* const end = begin + text.getNumBytesAsUTF8();
+    const auto isLineBreak = [] (char c) { return c == '\r' || c == '\n'; };
+    lines.ensureStorageAllocated (static_cast<int> (std::count_if (begin, end, isLineBreak)) + 1);
+    for (auto* start = begin;;)
+    {
+        const auto* const stop = std::find_if (start, end, isLineBreak);
+        lines.add (stop == start ? juce::String()
+                                 : juce::String (juce::CharPointer_UTF8 (start), juce::CharPointer_UTF8 (stop)));
+        if (stop == end)
+            break;
+        start = stop + 1;
+    }
     return lines;
 }
 
@@ -41,25 +62,40 @@ juce::StringArray merge (const juce::StringArray& ownKeys,
                          const juce::StringArray& syncedKeys,
                          const juce::StringArray& keysOnDisk)
 {
-    const auto unmarkedHere = [&] (const juce::String& key)
-    { return syncedKeys.contains (key, true) && ! ownKeys.contains (key, true); };
-    const auto markedHere = [&] (const juce::String& key) { return ! syncedKeys.contains (key, true); };
+    // Another instance may have left hundreds of thousands of lines: each is looked up in sets
+    // (of this instance's few keys where possible), never compared with every other line.
+    const StringSetIgnoringCase own (ownKeys), synced (syncedKeys);
+    StringSetIgnoringCase unmarkedHere;
+    for (const auto& key : syncedKeys)
+        if (! own.contains (key))
+            unmarkedHere.add (key);
+    const auto markedHere = [&] (const juce::String& key) { return ! synced.contains (key); };
 
+    // Empty lines never reach the file, whatever else holds for them.
     juce::StringArray kept;
+    kept.ensureStorageAllocated (keysOnDisk.size());
+    StringSetIgnoringCase ownKept; // the keys of ownKeys among the kept ones
     for (const auto& key : keysOnDisk)
-        if (! unmarkedHere (key))
-            kept.add (key);
+    {
+        if (key.isEmpty() || (! unmarkedHere.isEmpty() && unmarkedHere.contains (key)))
+            continue;
+        kept.add (key);
+        if (! own.isEmpty() && own.contains (key))
+            ownKept.add (key);
+    }
 
     juce::StringArray result;
-    const auto addOnce = [&result] (const juce::String& key)
+    StringSetIgnoringCase written;
+    written.reserve (ownKeys.size() + kept.size());
+    const auto addOnce = [&result, &written] (const juce::String& key)
     {
         // A name with a line break cannot be stored as one line; it would split into two keys.
-        if (key.isNotEmpty() && ! key.containsAnyOf ("\r\n") && ! result.contains (key, true))
+        if (key.isNotEmpty() && ! key.containsAnyOf ("\r\n") && written.add (key))
             result.add (key);
     };
 
     for (const auto& key : ownKeys)
-        if (markedHere (key) || kept.contains (key, true))
+        if (markedHere (key) || ownKept.contains (key))
             addOnce (key);
 
     for (const auto& key : kept)

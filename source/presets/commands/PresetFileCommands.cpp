@@ -3,7 +3,9 @@
 #include "engine/documents/PresetDocument.h"
 #include "engine/documents/PresetFileConstants.h"
 #include "engine/documents/QelProperties.h"
+#include "presets/StringSetIgnoringCase.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
@@ -204,16 +206,34 @@ Result writeDescriptiveAttributes (const juce::File& preset, const DescriptiveFi
 
 juce::String normaliseTags (const juce::String& typedTags)
 {
-    const auto text = typedTags.replace (",", " ").replace (";", " ").trim();
-    if (text.isEmpty())
-        return {};
+    // A pasted list can hold hundreds of thousands of tags, so the text is gone through once:
+    // split at blanks, commas and semicolons alike (they all separate tags), with no text made
+    // for the empty pieces between two separators, and duplicates found in a set.
+    const auto isSeparator = [] (char c) { return c == ' ' || c == ',' || c == ';'; };
+    const auto* const begin = typedTags.toRawUTF8();
+    const auto* const end = begin + typedTags.getNumBytesAsUTF8();
 
-    juce::StringArray pieces;
-    pieces.addTokens (text, " ", {});
-    pieces.trim();
-    pieces.removeDuplicates (true);
-    pieces.removeEmptyStrings (true);
-    return pieces.joinIntoString (" ");
+    int numPieces = 0;
+    for (auto* p = begin; p != end; ++p)
+        if (! isSeparator (*p) && (p == begin || isSeparator (p[-1])))
+            ++numPieces;
+
+    juce::StringArray kept;
+    kept.ensureStorageAllocated (numPieces);
+    StringSetIgnoringCase seen;
+    seen.reserve (numPieces);
+    for (auto* start = begin; start != end;)
+    {
+        const auto* const stop = std::find_if (start, end, isSeparator);
+        if (stop != start)
+        {
+            const auto tag = juce::String (juce::CharPointer_UTF8 (start), juce::CharPointer_UTF8 (stop)).trim();
+            if (tag.isNotEmpty() && seen.add (tag))
+                kept.add (tag);
+        }
+        start = stop == end ? end : stop + 1;
+    }
+    return kept.joinIntoString (" ");
 }
 
 juce::StringArray openFolderCommand (const juce::File& folder)
