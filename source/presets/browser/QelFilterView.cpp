@@ -15,6 +15,10 @@ FilterComponent::FilterComponent (const juce::String& valueToUse, const juce::St
                                   const juce::Font& fontOfZoom, float zoom)
     : value (valueToUse), text (textToShow), font (fontOfZoom)
 {
+    // A chip draws only inside its bounds, so it needs no clip of its own. With one, the list
+    // would look at every later chip for each chip it paints, to clip out opaque ones: with the
+    // hundreds of thousands of tags a preset may bring, a paint would take that many times more.
+    setPaintingIsUnclipped (true);
     if (text.length() > longestText)
         text = "..." + text.substring (text.length() - longestText).trim();
     fitToText (zoom);
@@ -42,7 +46,8 @@ void FilterComponent::mouseUp (const juce::MouseEvent&)
 void FilterComponent::paint (juce::Graphics& g)
 {
     const auto labelText = findColour (juce::Label::textColourId);
-    g.fillAll (isSelected ? labelText : unselectedBackground);
+    g.setColour (isSelected ? labelText : unselectedBackground);
+    g.fillRect (getLocalBounds()); // not fillAll: the painting is not clipped to the chip
     g.setColour (isSelected ? selectedText : labelText);
     g.setFont (font);
     g.drawText (text, getLocalBounds(), juce::Justification::centred, true);
@@ -80,6 +85,7 @@ void QelFilterViewList::initializeAllComponents (const juce::StringArray& values
 
     detachChips();
     chips.clear (true);
+    chips.ensureStorageAllocated (values.size());
 
     // One font for all chips: a preset may bring hundreds of thousands of tags.
     const auto font = QelBrowserLookAndFeel::textFont (scale);
@@ -104,7 +110,10 @@ juce::StringArray QelFilterViewList::getFilterStrings()
         chip->isShown = true;
     }
 
-    detachChips();
+    // Every chip is shown again, in the same order, so each stays the child it is: taking them
+    // all off the list and adding them back would cost a child change per chip on every click
+    // of a chip, and a preset may bring hundreds of thousands of tags. showComponents registers
+    // the listener anew and adds any chip that is not a child yet.
     showComponents();
     return result;
 }

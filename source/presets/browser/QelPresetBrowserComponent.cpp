@@ -23,6 +23,29 @@ namespace
     {
         return value.length() >= 2 && lowerCaseTaken.add (value);
     }
+
+    // The order of juce::StringArray::sort (true), which compares the texts character by
+    // character after upper-casing: here each text is upper-cased once, not in every one of the
+    // comparisons (hundreds of thousands of tags make millions of them).
+    void sortIgnoringCase (juce::StringArray& texts)
+    {
+        std::vector<std::pair<juce::String, int>> keys;
+        keys.reserve (static_cast<size_t> (texts.size()));
+        for (int i = 0; i < texts.size(); ++i)
+            keys.emplace_back (texts[i].toUpperCase(), i);
+
+        std::sort (keys.begin(), keys.end(), [] (const auto& a, const auto& b)
+        {
+            const auto order = a.first.compare (b.first);
+            return order != 0 ? order < 0 : a.second < b.second;
+        });
+
+        juce::StringArray sorted;
+        sorted.ensureStorageAllocated (texts.size());
+        for (const auto& key : keys)
+            sorted.add (texts[key.second]);
+        texts.swapWith (sorted);
+    }
 }
 
 QelPresetBrowserComponent::QelPresetBrowserComponent (juce::Component& parent, IQelLoadPresetBrowser& processorToUse,
@@ -313,7 +336,7 @@ void QelPresetBrowserComponent::rebuildChips()
 
     std::stable_sort (soundbanks.begin(), soundbanks.end(),
                       [] (const Soundbank& a, const Soundbank& b) { return a.text.compareIgnoreCase (b.text) < 0; });
-    tags.sort (true);
+    sortIgnoringCase (tags);
 
     juce::StringArray values, texts;
     for (const auto& soundbank : soundbanks)
