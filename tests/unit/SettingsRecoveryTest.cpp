@@ -2,6 +2,7 @@
 // passed around. Whatever it holds, building the settings object ends normally, and the text
 // that was in it survives beside it.
 #include "engine/documents/QelProperties.h"
+#include "support/RunUnprivileged.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -78,20 +79,6 @@ namespace SettingsRecovery
 
         juce::StringArray lines;
     };
-
-    // Runs a call as an unprivileged user (see SettingsTest.cpp); false when the ids cannot be switched.
-    bool runAsNobody (const std::function<void()>& call)
-    {
-        if (::geteuid() != 0)
-        {
-            call();
-            return true;
-        }
-        if (::setresuid (65534, 65534, 0) != 0)
-            return false;
-        call();
-        return ::setresuid (0, 0, 0) == 0;
-    }
 
     struct DamagedFileRow
     {
@@ -278,7 +265,7 @@ TEST (DamagedSettingsFile, OneThatCannotBeMovedAsideIsLeftAsItIsAndSettingsStayI
     ASSERT_EQ (::mkfifo (settings.getFullPathName().toRawUTF8(), 0644), 0);
     ::chmod (settings.getParentDirectory().getFullPathName().toRawUTF8(), 0555);
 
-    const auto ran = runAsNobody ([]
+    const auto ran = runUnprivileged ([]
     {
         auto properties = buildSettings();
         EXPECT_FLOAT_EQ (properties->getScale(), 1.0f);
@@ -306,7 +293,7 @@ TEST (DamagedSettingsFile, AFileThisUserMayNotReadIsKeptToo)
     ::chmod (settingsFileOf (home).getParentDirectory().getFullPathName().toRawUTF8(), 0777);
     ::chmod (home.path().getFullPathName().toRawUTF8(), 0777);
 
-    const auto ran = runAsNobody ([] { buildSettings(); });
+    const auto ran = runUnprivileged ([] { buildSettings(); });
     if (! ran)
         GTEST_SKIP() << "cannot switch to an unprivileged user";
 

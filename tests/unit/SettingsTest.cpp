@@ -1,4 +1,5 @@
 #include "engine/documents/QelProperties.h"
+#include "support/RunUnprivileged.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -47,22 +48,6 @@ namespace
         options.ignoreCaseOfKeyNames = true;
         juce::PropertiesFile file (settingsFile (home), options);
         return file.getValue (key, "<absent>");
-    }
-
-    // Runs a call with the real and effective user id of an unprivileged user, so that file
-    // permissions apply even when the tests run as root (root may write anywhere). Answers false
-    // when the ids cannot be switched.
-    bool runUnprivileged (const std::function<void()>& call)
-    {
-        if (::geteuid() != 0)
-        {
-            call();
-            return true;
-        }
-        if (::setresuid (65534, 65534, 0) != 0)
-            return false;
-        call();
-        return ::setresuid (0, 0, 0) == 0;
     }
 }
 
