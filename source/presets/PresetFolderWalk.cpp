@@ -77,6 +77,17 @@ namespace PresetFolderWalk
         return folders;
     }
 
+    int indexOfPath (const juce::Array<juce::File>& files, const juce::String& path)
+    {
+        for (int i = 0; i < files.size(); ++i)
+            if (files.getReference (i).getFullPathName() == path)
+                return i;
+        for (int i = 0; i < files.size(); ++i)
+            if (files.getReference (i).getFullPathName().equalsIgnoreCase (path))
+                return i;
+        return -1;
+    }
+
     juce::Array<juce::File> listPresetFiles (const juce::File& folder, const juce::String& extension, bool recursive)
     {
         juce::Array<juce::File> found;

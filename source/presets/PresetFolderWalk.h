@@ -32,6 +32,12 @@ namespace PresetFolderWalk
     // The folder's direct sub-folders (hidden ones included), in the same order.
     juce::Array<juce::File> subFoldersOf (const juce::File& folder);
 
+    // The index of the listed file whose full path is `path`: the one with exactly that path when
+    // there is one, else the first that differs from it in letter case only (file names are
+    // case-sensitive, so Echo and ECHO are two presets, but a path stored elsewhere may have lost
+    // its case); -1 when none matches.
+    int indexOfPath (const juce::Array<juce::File>& files, const juce::String& path);
+
     // Every preset file of the folder, and of its sub-folders (depth first, at most
     // maximumFolders folders in all) when recursive is true, in one list sorted by full path in
     // natural order ignoring case.

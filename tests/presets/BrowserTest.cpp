@@ -2,6 +2,7 @@
 
 #include "engine/documents/PresetFileConstants.h"
 #include "presets/catalogue/FavoritesFile.h"
+#include "ui/lookandfeel/QelLookAndFeel.h"
 
 namespace
 {
@@ -26,6 +27,30 @@ namespace
     {
         chip.mouseUp (BrowserFixture::mouseAt (chip, { 2, 2 }));
         BrowserFixture::pump();
+    }
+
+    // A preset file of any name the folder can hold: written under a short name and moved.
+    juce::File placePreset (BrowserFixture& fixture, const juce::String& relativePath, const juce::String& text)
+    {
+        const auto target = fixture.root.getChildFile (relativePath);
+        const auto written = target.getSiblingFile ("placed.qelvesk");
+        EXPECT_TRUE (target.getParentDirectory().createDirectory() && written.replaceWithText (text) && written.moveFileTo (target)) << relativePath;
+        return target;
+    }
+
+    // What the dialog draws of its message, blanks left out: laid out as its paint does it.
+    juce::String drawnText (const QelDialogComponent& dialog)
+    {
+        const auto area = dialog.dialogBounds.reduced (40).toFloat();
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText (QelLookAndFeelBase::getFont (dialog.fontHeight, juce::Font::plain, QelLookAndFeelBase::QelDefaultFontName),
+                              dialog.message, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                              juce::Justification::centredTop, 4);
+        juce::String text;
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+            if (! glyphs.getGlyph (i).isWhitespace())
+                text += juce::String::charToString (glyphs.getGlyph (i).getCharacter());
+        return text;
     }
 }
 
@@ -393,6 +418,72 @@ TEST (PresetBrowser, DeleteRemovesThePresetNamedInTheQuestionEvenWhenTheSelectio
     ASSERT_TRUE (BrowserFixture::waitForScan (browser));
     EXPECT_TRUE (fixture.root.getChildFile ("User/A3.qelvesk_000.deleted").existsAsFile());
     EXPECT_TRUE (fixture.root.getChildFile ("User/A3.qelvesk.deleted").existsAsFile());
+}
+
+TEST (PresetBrowser, PresetsWithTheLongestNamesCanBeSavedDuplicatedAndDeleted)
+{
+    const auto cjk = [] (int count) { return juce::String::repeatedString (juce::String::fromUTF8 ("\xe9\x9f\xb3"), count); };
+    struct Case
+    {
+        const char* description;
+        juce::String name;
+        juce::String copy;
+        juce::String deleted;
+    } cases[] = {
+        { "80 three-byte characters (240 bytes)", cjk (80), cjk (80) + "_000.qelvesk", cjk (79) + ".qelvesk.deleted" },
+        { "247 bytes, the longest beside the extension", "a" + cjk (82), "a" + cjk (80) + "_000.qelvesk",
+          "a" + cjk (79) + ".qelvesk.deleted" },
+    };
+    for (const auto& c : cases)
+    {
+        BrowserFixture fixture;
+        const auto preset = placePreset (fixture, "User/" + c.name + ".qelvesk",
+                                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<QEL-Vesk-X version=\"5\" author=\"Ann\"/>\r\n");
+        auto& browser = fixture.open();
+
+        BrowserFixture::selectByName (browser, c.name);
+        BrowserFixture::type (browser.presetInfo->tagsEditor, "Wide");
+        BrowserFixture::press (*browser.saveButton);
+        EXPECT_FALSE (BrowserFixture::isShowingMessage (browser)) << c.description << ": " << browser.messageDialog->message;
+        const auto saved = PresetDocument::readFile (preset);
+        ASSERT_NE (saved, nullptr) << c.description;
+        EXPECT_EQ (saved->getStringAttribute ("tags"), "Wide") << c.description;
+        EXPECT_EQ (saved->getStringAttribute ("author"), "Ann") << c.description;
+
+        BrowserFixture::selectByName (browser, c.name);
+        BrowserFixture::press (*browser.copyButton);
+        ASSERT_TRUE (BrowserFixture::waitForScan (browser));
+        EXPECT_FALSE (BrowserFixture::isShowingMessage (browser)) << c.description << ": " << browser.messageDialog->message;
+        const auto copy = fixture.root.getChildFile ("User/" + c.copy);
+        EXPECT_EQ (copy.loadFileAsString(), preset.loadFileAsString()) << c.description;
+        EXPECT_EQ (fixture.processor->getProgramFullPath(), copy.getFullPathName()) << c.description;
+
+        BrowserFixture::selectByName (browser, c.name);
+        BrowserFixture::press (*browser.deleteButton);
+        EXPECT_TRUE (BrowserFixture::answer (browser.deleteDialog.get(), "YES"));
+        ASSERT_TRUE (BrowserFixture::waitForScan (browser));
+        EXPECT_FALSE (BrowserFixture::isShowingMessage (browser)) << c.description << ": " << browser.messageDialog->message;
+        EXPECT_FALSE (preset.exists()) << c.description;
+        EXPECT_TRUE (fixture.root.getChildFile ("User/" + c.deleted).existsAsFile()) << c.description;
+        EXPECT_EQ (BrowserFixture::rowOf (*browser.presetList, c.name), -1) << c.description;
+    }
+}
+
+TEST (PresetBrowser, AFailureMessageShortensALongPresetNameAndStillShowsTheReason)
+{
+    BrowserFixture fixture;
+    const auto name = juce::String::repeatedString ("An Extremely Long Preset Name ", 8).trim();
+    placePreset (fixture, "User/" + name + ".qelvesk", "not a preset document");
+    auto& browser = fixture.open();
+
+    BrowserFixture::selectByName (browser, name);
+    BrowserFixture::type (browser.presetInfo->tagsEditor, "Wide");
+    BrowserFixture::press (*browser.saveButton);
+
+    ASSERT_TRUE (BrowserFixture::isShowingMessage (browser));
+    const auto drawn = drawnText (*browser.messageDialog);
+    EXPECT_TRUE (drawn.startsWith ("\"AnExtremelyLongPresetName")) << drawn;
+    EXPECT_TRUE (drawn.endsWith (juce::String::charToString (0x2026) + "\"isnotareadablepresetfile.")) << drawn;
 }
 
 TEST (PresetBrowser, SavingFieldsIntoSeveralPresetsSkipsAMissingOneAndFinishesTheRest)

@@ -60,6 +60,54 @@ TEST (PresetFileCommands, DeleteKeepsTheFileUnderAFreeDeletedName)
     }
 }
 
+TEST (PresetFileCommands, NamesThatWouldPassTheFileNameLimitKeepAsMuchOfTheStemAsFits)
+{
+    // A name of a folder entry takes at most 255 bytes; a three-byte character repeated makes
+    // the stem's cut land between characters unless it is made on their boundaries.
+    const auto cjk = [] (int count) { return juce::String::repeatedString (juce::String::fromUTF8 ("\xe9\x9f\xb3"), count); };
+    const auto longest = "a" + cjk (82); // 247 bytes: with ".qelvesk" the longest name there is
+
+    struct Case
+    {
+        const char* description;
+        juce::String stem;
+        bool deleting;
+        juce::StringArray existing;
+        juce::String expected;
+    };
+    const Case cases[] {
+        { "a copy whose numbered name fits keeps the whole stem", cjk (80), false, {}, cjk (80) + "_000.qelvesk" },
+        { "a copy of the longest name", longest, false, {}, "a" + cjk (80) + "_000.qelvesk" },
+        { "a copy with its first number taken", longest, false, { "a" + cjk (80) + "_000.qelvesk" }, "a" + cjk (80) + "_001.qelvesk" },
+        { "deleting a 240-byte name", cjk (80), true, {}, cjk (79) + ".qelvesk.deleted" },
+        { "deleting the longest name", longest, true, {}, "a" + cjk (79) + ".qelvesk.deleted" },
+        { "a deleted name that fits keeps the whole stem", cjk (79), true, {}, cjk (79) + ".qelvesk.deleted" },
+        { "only the numbered deleted name needs a shorter stem", cjk (79), true, { cjk (79) + ".qelvesk.deleted" }, cjk (78) + ".qelvesk_000.deleted" },
+    };
+    for (const auto& c : cases)
+    {
+        PresetFolder folder;
+        // Written under a short name and moved: the file must exist whatever the writer can do.
+        const auto source = folder.root.getChildFile ("User/" + c.stem + ".qelvesk");
+        ASSERT_TRUE (folder.write ("User/short.qelvesk", { { "author", "me" } }).moveFileTo (source)) << c.description;
+        const auto text = source.loadFileAsString();
+        for (const auto& name : c.existing)
+        {
+            const auto kept = folder.root.getChildFile ("User/kept");
+            ASSERT_TRUE (kept.replaceWithText ("kept") && kept.moveFileTo (kept.getSiblingFile (name))) << c.description;
+        }
+
+        const auto result = c.deleting ? deletePreset (source, folder.root) : duplicatePreset (source, folder.root);
+        ASSERT_TRUE (result.ok) << c.description << ": " << result.message;
+        EXPECT_EQ (result.file.getFileName(), c.expected) << c.description;
+        EXPECT_EQ (result.file.getParentDirectory(), source.getParentDirectory()) << c.description;
+        EXPECT_EQ (result.file.loadFileAsString(), text) << c.description;
+        EXPECT_EQ (source.existsAsFile(), ! c.deleting) << c.description;
+        for (const auto& name : c.existing)
+            EXPECT_EQ (folder.root.getChildFile ("User/" + name).loadFileAsString(), "kept") << c.description;
+    }
+}
+
 TEST (PresetFileCommands, DuplicateAndDeleteRefuseWhenEveryNumberedNameIsTaken)
 {
     PresetFolder folder;

@@ -111,6 +111,53 @@ TEST_F (PresetBar, StepsFromEachStartingPointFollowTheRule)
     }
 }
 
+TEST_F (PresetBar, PresetsWhoseNamesDifferOnlyInLetterCaseAreEachSteppedOnceBothWays)
+{
+    // File names are case-sensitive, so these are separate presets; they sort as equals and
+    // stand side by side in the walk, in the order the listing gives them.
+    struct Case
+    {
+        const char* description;
+        juce::StringArray files;
+    } cases[] = {
+        {"twins before another file", {"A/echo.qelvesk", "A/ECHO.qelvesk", "A/fox.qelvesk"}},
+        {"twins at the end", {"A/abc.qelvesk", "A/Pad.qelvesk", "A/pad.qelvesk"}},
+        {"three spellings, the extension's included", {"x.qelvesk", "X.qelvesk", "x.QELVESK", "y.qelvesk"}},
+        {"twin folders", {"Dir/e.qelvesk", "dir/e.qelvesk", "dIR/f.qelvesk"}},
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (root.deleteRecursively() && root.createDirectory());
+        processor.setProgramFullPath ({});
+        for (const auto& file : c.files)
+            addPreset (file);
+        juce::StringArray order;
+        for (const auto& file : PresetFolderWalk::listPresetFiles (root, "qelvesk", true))
+            order.add (relative (file.getFullPathName()));
+        ASSERT_EQ (order.size(), c.files.size()) << c.description;
+
+        juce::StringArray forward;
+        for (int i = 0; i < order.size(); ++i)
+        {
+            Mouse::click (*bar.nextButton);
+            forward.add (currentRelative());
+        }
+        EXPECT_EQ (forward, order) << c.description;
+
+        juce::StringArray back;
+        for (int i = order.size() - 2; i >= 0; --i)
+        {
+            Mouse::click (*bar.previousButton);
+            back.add (currentRelative());
+        }
+        juce::StringArray expectedBack;
+        for (int i = order.size() - 2; i >= 0; --i)
+            expectedBack.add (order[i]);
+        EXPECT_EQ (back, expectedBack) << c.description;
+    }
+}
+
 TEST_F (PresetBar, WithoutSubFoldersOnlyTheTopFolderIsStepped)
 {
     addTree();

@@ -91,6 +91,46 @@ TEST_F (PresetMenu, TicksTheCurrentFileAndTheFoldersOnTheWayToIt)
     }
 }
 
+TEST_F (PresetMenu, OfPresetsWhoseNamesDifferOnlyInLetterCaseOnlyTheCurrentIsTicked)
+{
+    addPreset ("A/echo.qelvesk");
+    addPreset ("A/ECHO.qelvesk");
+    addPreset ("A/fox.qelvesk");
+    shown();
+    const auto firstTwin = juce::File (menu.menuFiles[100]).getFileNameWithoutExtension();
+    ASSERT_TRUE (firstTwin.equalsIgnoreCase ("echo"));
+
+    struct Case
+    {
+        const char* description;
+        juce::String current; // relative to the preset folder
+        juce::String ticked;  // the one ticked file item
+    } cases[] = {
+        {"the lower-case twin", "A/echo.qelvesk", "echo"},
+        {"the upper-case twin", "A/ECHO.qelvesk", "ECHO"},
+        {"a file without a twin", "A/fox.qelvesk", "fox"},
+        {"a spelling of neither twin: the first of them", "A/Echo.qelvesk", firstTwin},
+    };
+
+    for (const auto& c : cases)
+    {
+        processor.setProgramFullPath (root.getChildFile (c.current).getFullPathName());
+        juce::StringArray ticked;
+        for (const auto& line : shown())
+        {
+            const auto item = line.trim();
+            if (item.startsWith ("*["))
+                ticked.add (item.substring (1));
+            else if (item.startsWith ("*"))
+                ticked.add (item.fromFirstOccurrenceOf (" ", false, false));
+        }
+        juce::StringArray expected;
+        expected.add ("[A]");
+        expected.add (c.ticked);
+        EXPECT_EQ (ticked, expected) << c.description;
+    }
+}
+
 TEST_F (PresetMenu, ChoosingAFileLoadsItAndOtherIdsDoNothing)
 {
     addPreset ("A.qelvesk", 0.1f);

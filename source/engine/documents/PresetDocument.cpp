@@ -1,5 +1,7 @@
 #include "engine/documents/PresetDocument.h"
 
+#include "engine/documents/FileNames.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -183,9 +185,31 @@ juce::String toFileText (const juce::XmlElement& element)
     return element.toString (juce::XmlElement::TextFormat());
 }
 
+namespace
+{
+    // The temporary beside the target: hidden, of the form the folder walks recognise and skip
+    // ("." + stem + "_temp" + hexadecimal digits + extension), and short whatever the target's
+    // name, so that a target whose name takes all 255 bytes can still be written. Only the start
+    // of the stem is kept, and an extension too long to be a preset's is left off.
+    juce::File temporaryFileFor (const juce::File& target)
+    {
+        constexpr int maximumStemBytes = 32;
+        constexpr int maximumExtensionBytes = 32;
+
+        const auto stem = FileNames::cutToUtf8Bytes (target.getFileNameWithoutExtension(), maximumStemBytes);
+        auto extension = target.getFileExtension();
+        if (static_cast<int> (extension.getNumBytesAsUTF8()) > maximumExtensionBytes)
+            extension = {};
+
+        juce::Random random;
+        const auto name = "." + stem + "_temp" + juce::String::toHexString (random.nextInt()).paddedLeft ('0', 8);
+        return target.getParentDirectory().getNonexistentChildFile (name, extension, false);
+    }
+} // namespace
+
 bool writeFile (const juce::File& target, const juce::String& text)
 {
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    juce::TemporaryFile temporary (target, temporaryFileFor (target));
     juce::int64 bytesHandedOver = 0;
     {
         juce::FileOutputStream out (temporary.getFile());

@@ -57,10 +57,10 @@ namespace PresetDocument
     // wrapped at 60, CR LF).
     juce::String toFileText (const juce::XmlElement& element);
 
-    // Writes the text (line ends as CR LF) beside the target into a temporary file and, only when
-    // every byte of it landed on disk, replaces the target with it; a failed or short write
-    // leaves the target untouched and answers false. Shared by every writer of the preset
-    // folder's files.
+    // Writes the text (line ends as CR LF) beside the target into a hidden temporary file, whose
+    // name stays short whatever the target's, and, only when every byte of it landed on disk,
+    // replaces the target with it; a failed or short write leaves the target untouched and
+    // answers false. Shared by every writer of the preset folder's files.
     bool writeFile (const juce::File& target, const juce::String& text);
 
     // The bytes of a document file: a regular file of 1 to maximumTextBytes bytes. False for

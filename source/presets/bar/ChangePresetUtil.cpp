@@ -11,18 +11,8 @@ void ChangePresetUtil::nextPreset (IQelProcessorInterface& processor, bool searc
 
     const auto files =
         PresetFolderWalk::listPresetFiles (juce::File (folder), presetFileNameExtension, searchSubFolders);
-    const auto current = processor.getProgramFullPath();
 
-    int index = -1;
-    for (int i = 0; i < files.size(); ++i)
-    {
-        if (files.getReference (i).getFullPathName().equalsIgnoreCase (current))
-        {
-            index = i;
-            break;
-        }
-    }
-
+    const auto index = PresetFolderWalk::indexOfPath (files, processor.getProgramFullPath());
     const auto target = index + step;
     if (juce::isPositiveAndBelow (target, files.size()))
         processor.loadPreset (files.getReference (target).getFullPathName());

@@ -631,7 +631,7 @@ void QelPresetBrowserComponent::saveSelected()
             // A row whose file has gone is skipped; the others are still written.
             if (! file.existsAsFile())
             {
-                problems.add ("\"" + shown.name + "\" no longer exists.");
+                problems.add (PresetFileCommands::quotedName (shown.name) + " no longer exists.");
                 continue;
             }
 

@@ -1,8 +1,8 @@
 #include "presets/commands/PresetFileCommands.h"
 
+#include "engine/documents/FileNames.h"
 #include "engine/documents/PresetDocument.h"
 #include "engine/documents/PresetFileConstants.h"
-#include "engine/documents/QelProperties.h"
 #include "presets/StringSetIgnoringCase.h"
 
 #include <algorithm>
@@ -20,22 +20,6 @@ namespace
     bool isControlCharacter (juce::juce_wchar c)
     {
         return c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0x2028 || c == 0x2029;
-    }
-
-    juce::String cutToBytes (const juce::String& text, int maximumBytes)
-    {
-        if (static_cast<int> (text.getNumBytesAsUTF8()) <= maximumBytes)
-            return text;
-
-        juce::String result;
-        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-        {
-            const auto next = result + juce::String::charToString (*p);
-            if (static_cast<int> (next.getNumBytesAsUTF8()) > maximumBytes)
-                break;
-            result = next;
-        }
-        return result;
     }
 
     // Moves source to target only when target does not exist: a hard link cannot replace an
@@ -94,7 +78,49 @@ namespace
         return file.existsAsFile() && isInsidePresetFolder (file, presetRoot);
     }
 
-    juce::String quoted (const juce::String& name) { return "\"" + name + "\""; }
+    // A child of the folder named stem + tail, the stem shortened (on a character boundary) as
+    // far as the name needs to fit the file system; juce::File() when not even the tail fits.
+    juce::File fittingChild (const juce::File& folder, const juce::String& stem, const juce::String& tail)
+    {
+        const auto room = FileNames::maximumNameBytes - static_cast<int> (tail.getNumBytesAsUTF8());
+        const auto kept = FileNames::cutToUtf8Bytes (stem, room);
+        if (room <= 0 || (kept.isEmpty() && stem.isNotEmpty()))
+            return {};
+        return folder.getChildFile (kept + tail);
+    }
+
+    // The first free name of stem + before + after (when unnumberedFirst), then of
+    // stem + before + "_000" + after up to "_999"; each name that would pass the file system's
+    // limit is made from a shortened stem. juce::File() when all of them are taken.
+    juce::File firstFreeName (const juce::File& folder, const juce::String& stem, const juce::String& before,
+                              const juce::String& after, bool unnumberedFirst)
+    {
+        if (unnumberedFirst)
+        {
+            const auto candidate = fittingChild (folder, stem, before + after);
+            if (candidate != juce::File() && ! candidate.exists())
+                return candidate;
+        }
+
+        for (int i = 0; i < 1000; ++i)
+        {
+            const auto candidate = fittingChild (folder, stem, before + "_" + juce::String (i).paddedLeft ('0', 3) + after);
+            if (candidate != juce::File() && ! candidate.exists())
+                return candidate;
+        }
+        return {};
+    }
+}
+
+juce::String quotedName (const juce::String& name)
+{
+    // The dialog shows four lines: a long name would fill them and hide what went wrong.
+    constexpr int longestShownName = 40;
+    const auto ellipsis = juce::String::charToString (0x2026);
+    const auto shown = name.length() <= longestShownName
+                           ? name
+                           : name.substring (0, longestShownName - 1).trimEnd() + ellipsis;
+    return "\"" + shown + "\"";
 }
 
 juce::String makeLegalPresetName (const juce::String& typedName)
@@ -111,7 +137,7 @@ juce::String makeLegalPresetName (const juce::String& typedName)
     while (kept.startsWithChar ('.') || kept.startsWithChar ('~'))
         kept = kept.substring (1).trimStart();
 
-    return cutToBytes (kept, maximumNameBytes).trimEnd();
+    return FileNames::cutToUtf8Bytes (kept, maximumNameBytes).trimEnd();
 }
 
 bool isInsidePresetFolder (const juce::File& file, const juce::File& presetRoot)
@@ -124,12 +150,13 @@ Result duplicatePreset (const juce::File& source, const juce::File& presetRoot)
     if (! isPlainFileInside (source, presetRoot))
         return Result::failure ("The preset file no longer exists.");
 
-    const auto target = QelPropertiesBase::getUniqueFilename (source);
+    const auto target = firstFreeName (source.getParentDirectory(), source.getFileNameWithoutExtension(), {},
+                                       source.getFileExtension(), false);
     if (target == juce::File() || target == source || target.getParentDirectory() != source.getParentDirectory())
-        return Result::failure ("There is no free name left for a copy of " + quoted (source.getFileNameWithoutExtension()) + ".");
+        return Result::failure ("There is no free name left for a copy of " + quotedName (source.getFileNameWithoutExtension()) + ".");
 
     if (! copyWithoutReplacing (source, target))
-        return Result::failure ("The copy of " + quoted (source.getFileNameWithoutExtension()) + " could not be written.");
+        return Result::failure ("The copy of " + quotedName (source.getFileNameWithoutExtension()) + " could not be written.");
 
     return Result::success (target);
 }
@@ -139,12 +166,13 @@ Result deletePreset (const juce::File& source, const juce::File& presetRoot)
     if (! isPlainFileInside (source, presetRoot))
         return Result::failure ("The preset file no longer exists.");
 
-    const auto target = QelPropertiesBase::getUniqueFilename (source.getParentDirectory().getChildFile (source.getFileName() + ".deleted"));
+    const auto target = firstFreeName (source.getParentDirectory(), source.getFileNameWithoutExtension(),
+                                       source.getFileExtension(), ".deleted", true);
     if (target == juce::File() || target.getParentDirectory() != source.getParentDirectory())
-        return Result::failure ("There is no free name left to keep " + quoted (source.getFileNameWithoutExtension()) + " as deleted.");
+        return Result::failure ("There is no free name left to keep " + quotedName (source.getFileNameWithoutExtension()) + " as deleted.");
 
     if (! moveWithoutReplacing (source, target))
-        return Result::failure (quoted (source.getFileNameWithoutExtension()) + " could not be deleted.");
+        return Result::failure (quotedName (source.getFileNameWithoutExtension()) + " could not be deleted.");
 
     return Result::success (target);
 }
@@ -156,21 +184,21 @@ Result renamePreset (const juce::File& source, const juce::String& typedName, co
 
     const auto stem = makeLegalPresetName (typedName);
     if (stem.isEmpty())
-        return Result::failure (quoted (typedName.trim()) + " cannot be used as a preset name.");
+        return Result::failure (quotedName (typedName.trim()) + " cannot be used as a preset name.");
 
     const auto folder = source.getParentDirectory();
     const auto target = folder.getChildFile (stem + source.getFileExtension());
     if (target.getParentDirectory() != folder || ! isInsidePresetFolder (target, presetRoot))
-        return Result::failure (quoted (typedName.trim()) + " cannot be used as a preset name.");
+        return Result::failure (quotedName (typedName.trim()) + " cannot be used as a preset name.");
 
     if (target == source)
         return Result::success (source);
 
     if (target.exists() || target.isSymbolicLink())
-        return Result::failure ("A preset named " + quoted (stem) + " already exists in this folder.");
+        return Result::failure ("A preset named " + quotedName (stem) + " already exists in this folder.");
 
     if (! moveWithoutReplacing (source, target))
-        return Result::failure (quoted (source.getFileNameWithoutExtension()) + " could not be renamed to " + quoted (stem) + ".");
+        return Result::failure (quotedName (source.getFileNameWithoutExtension()) + " could not be renamed to " + quotedName (stem) + ".");
 
     return Result::success (target);
 }
@@ -182,7 +210,7 @@ Result writeDescriptiveAttributes (const juce::File& preset, const DescriptiveFi
 
     auto xml = PresetDocument::readFile (preset);
     if (xml == nullptr)
-        return Result::failure (quoted (preset.getFileNameWithoutExtension()) + " is not a readable preset file.");
+        return Result::failure (quotedName (preset.getFileNameWithoutExtension()) + " is not a readable preset file.");
 
     if (fields.authorChanged)
         xml->setAttribute (AuthorXmlName, fields.author.trim());
@@ -196,10 +224,10 @@ Result writeDescriptiveAttributes (const juce::File& preset, const DescriptiveFi
     // The reader takes documents up to a limit; one beyond it would never load again.
     const auto text = PresetDocument::toFileText (*xml);
     if (static_cast<juce::int64> (text.getNumBytesAsUTF8()) > PresetDocument::maximumTextBytes)
-        return Result::failure (quoted (preset.getFileNameWithoutExtension()) + " was not saved: its texts are too long.");
+        return Result::failure (quotedName (preset.getFileNameWithoutExtension()) + " was not saved: its texts are too long.");
 
     if (! PresetDocument::writeFile (preset, text))
-        return Result::failure (quoted (preset.getFileNameWithoutExtension()) + " could not be written.");
+        return Result::failure (quotedName (preset.getFileNameWithoutExtension()) + " could not be written.");
 
     return Result::success (preset);
 }

@@ -27,10 +27,12 @@ namespace PresetFileCommands
     bool isInsidePresetFolder (const juce::File& file, const juce::File& presetRoot);
 
     // Copies the preset to the first free numbered name beside it (Echo -> Echo_000, Echo_001...).
+    // A name that would pass the file system's limit keeps only as much of the stem as fits.
     Result duplicatePreset (const juce::File& source, const juce::File& presetRoot);
 
     // Keeps the preset under its file name plus ".deleted" (numbered when taken), out of the
-    // preset pattern; the file itself is never destroyed.
+    // preset pattern; the file itself is never destroyed. A name that would pass the file
+    // system's limit keeps only as much of the stem as fits.
     Result deletePreset (const juce::File& source, const juce::File& presetRoot);
 
     // Moves the preset to the typed name in its own folder. Refuses names that cannot be a file
@@ -54,6 +56,10 @@ namespace PresetFileCommands
     // "Pad, pad;Dark  dark , Wide" -> "Pad Dark Wide": commas and semicolons are blanks, pieces
     // trimmed, duplicates dropped ignoring case (the first stays), empty pieces dropped.
     juce::String normaliseTags (const juce::String& typedTags);
+
+    // A preset name in straight double quotes for a message, cut and ended with an ellipsis
+    // when long, so that the message's reason still shows in the dialog.
+    juce::String quotedName (const juce::String& name);
 
     // The command line that shows a folder in the desktop's file manager: the program and the
     // folder as one argument each, never a shell text.

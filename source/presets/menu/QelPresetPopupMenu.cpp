@@ -23,7 +23,7 @@ bool PopupMenuPresets::addFilesToMenu (juce::PopupMenu* menu, std::map<int, juce
         const auto id = firstFileId + filesAdded++;
         const auto path = file.getFullPathName();
         menu->addItem (id, file.getFileNameWithoutExtension(), true,
-                       current.isNotEmpty() && current.equalsIgnoreCase (path));
+                       current.isNotEmpty() && current == path);
         files[id] = path;
     }
 
@@ -37,6 +37,34 @@ bool PopupMenuPresets::addFilesToMenu (juce::PopupMenu* menu, std::map<int, juce
         menu->addSubMenu (subFolder.getFileName(), subMenu, true, juce::Image(), ticked);
     }
     return true;
+}
+
+void PopupMenuPresets::tickCaseVariantUnlessTicked (juce::PopupMenu& menu, const std::map<int, juce::String>& files,
+                                                    const juce::String& current)
+{
+    if (current.isEmpty())
+        return;
+
+    int variant = 0;
+    for (const auto& [id, path] : files)
+    {
+        if (path == current)
+            return;
+        if (variant == 0 && path.equalsIgnoreCase (current))
+            variant = id;
+    }
+    if (variant == 0)
+        return;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+    {
+        auto& item = it.getItem();
+        if (item.itemID == variant && item.subMenu == nullptr)
+        {
+            item.isTicked = true;
+            return;
+        }
+    }
 }
 
 QelPresetPopupMenu::QelPresetPopupMenu (QelAudioProcessor* processorToUse, juce::Component* dialogParentToUse)
@@ -62,6 +90,7 @@ juce::PopupMenu QelPresetPopupMenu::getPopupMenu()
     PresetFolderWalk::VisitedFolders visited;
     PopupMenuPresets::addFilesToMenu (&menu, menuFiles, processor->properties->getDefaultPresetDirectory(),
                                       presetFileNameExtension, currentPresetPath, foldersEntered, filesAdded, visited);
+    PopupMenuPresets::tickCaseVariantUnlessTicked (menu, menuFiles, currentPresetPath);
     return menu;
 }
 
