@@ -1,6 +1,7 @@
 // Writes pictures of the open preset browser into the folder given as the first argument:
-// browser-zoom-0.75.png (1000 x 600), browser-zoom-1.5.png (1500 x 900) and
-// browser-delete-dialog.png. For people to look at; nothing is compared.
+// browser-zoom-0.75.png (1000 x 600), browser-zoom-1.5.png (1500 x 900),
+// browser-delete-dialog.png and browser-failure-long-name.png (the message after a failed save
+// of a preset with a long name). For people to look at; nothing is compared.
 #include "../WindowManagerAtoms.h"
 #include "support/TempHome.h"
 
@@ -33,7 +34,24 @@ namespace
         return condition();
     }
 
-    bool shoot (QelAudioProcessor& processor, float zoom, juce::Rectangle<int> size, const juce::File& target, bool withDialog)
+    enum class Scene
+    {
+        list,
+        deleteQuestion,
+        failedSave
+    };
+
+    void pressMomentary (juce::Button& button)
+    {
+        const auto press = juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 2.0f, 2.0f }, {}, 0.0f, 0.0f,
+                                             0.0f, 0.0f, 0.0f, &button, &button, juce::Time(), {}, juce::Time(), 1, false);
+        juce::Component& target = button; // the mouse reaches a button through its component
+        target.mouseDown (press);
+        target.mouseUp (press);
+        pump (50);
+    }
+
+    bool shoot (QelAudioProcessor& processor, float zoom, juce::Rectangle<int> size, const juce::File& target, Scene scene)
     {
         processor.properties->setProperty (browserScaleProperty, juce::String (zoom));
         juce::Component window;
@@ -59,14 +77,21 @@ namespace
         browser->presetList->selectPath (processor.getProgramFullPath());
         pump (50);
 
-        if (withDialog)
+        if (scene == Scene::deleteQuestion)
+            pressMomentary (*browser->deleteButton);
+
+        if (scene == Scene::failedSave)
         {
-            const auto press = juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 2.0f, 2.0f }, {}, 0.0f,
-                                                 0.0f, 0.0f, 0.0f, 0.0f, browser->deleteButton.get(),
-                                                 browser->deleteButton.get(), juce::Time(), {}, juce::Time(), 1, false);
-            browser->deleteButton->mouseDown (press);
-            browser->deleteButton->mouseUp (press);
+            // The selected preset is replaced by a file that does not read as a document; a tag
+            // typed and saved then fails, and the message names the preset.
+            const juce::File selected (browser->presetList->getSelectedRecord().fullPath);
+            PresetDocument::writeFile (selected, "not a preset document");
+            auto& tags = browser->presetInfo->tagsEditor;
+            tags.grabKeyboardFocus();
+            tags.selectAll();
+            tags.insertTextAtCaret ("Wide");
             pump (50);
+            pressMomentary (*browser->saveButton);
         }
 
         const auto image = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
@@ -111,9 +136,18 @@ int main (int argc, char** argv)
             root.getChildFile ("favorite.txt").replaceWithText ("User Tape Tape Slap", false, false, "\r\n");
             processor.loadPreset (root.getChildFile ("User/Dark Echo.qelvesk").getFullPathName());
 
-            ok = shoot (processor, 0.75f, { 0, 0, 1000, 600 }, folder.getChildFile ("browser-zoom-0.75.png"), false) && ok;
-            ok = shoot (processor, 1.5f, { 0, 0, 1500, 900 }, folder.getChildFile ("browser-zoom-1.5.png"), false) && ok;
-            ok = shoot (processor, 0.75f, { 0, 0, 1000, 600 }, folder.getChildFile ("browser-delete-dialog.png"), true) && ok;
+            ok = shoot (processor, 0.75f, { 0, 0, 1000, 600 }, folder.getChildFile ("browser-zoom-0.75.png"), Scene::list) && ok;
+            ok = shoot (processor, 1.5f, { 0, 0, 1500, 900 }, folder.getChildFile ("browser-zoom-1.5.png"), Scene::list) && ok;
+            ok = shoot (processor, 0.75f, { 0, 0, 1000, 600 }, folder.getChildFile ("browser-delete-dialog.png"),
+                        Scene::deleteQuestion)
+                 && ok;
+
+            const auto longName = root.getChildFile ("User/" + juce::String::repeatedString ("An Extremely Long Preset Name ", 8).trim() + ".qelvesk");
+            writePreset (longName, { { "author", "Ann Example" } });
+            processor.loadPreset (longName.getFullPathName());
+            ok = shoot (processor, 0.75f, { 0, 0, 1000, 600 }, folder.getChildFile ("browser-failure-long-name.png"),
+                        Scene::failedSave)
+                 && ok;
         }
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
