@@ -1,5 +1,6 @@
 #include "editor/EditorFixture.h"
 
+#include <functional>
 #include <vector>
 
 // The panel driven with the mouse, through the editor's window at editor coordinates: the
@@ -238,7 +239,7 @@ TEST_F (PanelMouse, ATapIsAnUndoStepOfItsOwnInsideGestures)
 // still two steps.
 TEST_F (PanelMouse, QuickActionsStaySeparateUndoSteps)
 {
-    clickAt ({ 323, 450 - 20 }); // PING PONG
+    clickAt ({ 323, 430 }); // PING PONG
     ASSERT_EQ (value ("optionPingPong"), 1.0f);
     clickAt (routingCentre);
     ASSERT_EQ (value ("optionFx"), 1.0f);
