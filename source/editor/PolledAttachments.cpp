@@ -1,8 +1,11 @@
 #include "editor/PolledAttachments.h"
 
-PolledAttachment::PolledAttachment (juce::RangedAudioParameter& parameterToUse, juce::UndoManager* undoManagerToUse)
+#include "editor/ParameterEdit.h"
+#include "engine/plugin/SwitchRules.h"
+
+PolledAttachment::PolledAttachment (juce::RangedAudioParameter& parameterToUse, juce::AudioProcessorValueTreeState* treeToUse)
     : parameter (parameterToUse)
-    , undoManager (undoManagerToUse)
+    , tree (treeToUse)
 {
 }
 
@@ -25,12 +28,17 @@ void PolledAttachment::refresh()
 
 void PolledAttachment::beginGesture()
 {
-    if (undoManager != nullptr)
-        undoManager->beginNewTransaction();
+    if (tree != nullptr)
+        ParameterEdit::beginUndoStep (*tree);
     parameter.beginChangeGesture();
 }
 
-void PolledAttachment::endGesture() { parameter.endChangeGesture(); }
+void PolledAttachment::endGesture()
+{
+    parameter.endChangeGesture();
+    if (tree != nullptr)
+        ParameterEdit::endUndoStep (*tree);
+}
 
 void PolledAttachment::setValueAsPartOfGesture (float normalisedValue)
 {
@@ -52,10 +60,20 @@ void PolledAttachment::setValueAsCompleteGesture (float normalisedValue)
     endGesture();
 }
 
+void PolledAttachment::setValueAsPartOf (ParameterEdit& edit, float normalisedValue)
+{
+    if (parameter.getValue() == normalisedValue)
+        return;
+
+    edit.set (parameter, normalisedValue);
+    lastShown = parameter.getValue();
+    shownOnce = true;
+}
+
 //==============================================================================
 PolledSliderAttachment::PolledSliderAttachment (juce::RangedAudioParameter& p, juce::Slider& sliderToUse,
-                                                juce::UndoManager* undoManagerToUse)
-    : PolledAttachment (p, undoManagerToUse)
+                                                juce::AudioProcessorValueTreeState* treeToUse)
+    : PolledAttachment (p, treeToUse)
     , slider (sliderToUse)
 {
     slider.valueFromTextFunction = [&p] (const juce::String& text)
@@ -102,6 +120,8 @@ void PolledSliderAttachment::show (float normalisedValue)
     slider.setValue (parameter.convertFrom0to1 (normalisedValue), juce::sendNotificationSync);
 }
 
+// Hosts open their menus with the right button: what the slider does while it is held does not
+// reach the parameter.
 void PolledSliderAttachment::sliderValueChanged (juce::Slider*)
 {
     if (showing || juce::ModifierKeys::currentModifiers.isRightButtonDown())
@@ -110,11 +130,20 @@ void PolledSliderAttachment::sliderValueChanged (juce::Slider*)
     setValueAsPartOfGesture (parameter.convertTo0to1 ((float) slider.getValue()));
 }
 
+// A drag may have moved the slider while the right button was held: it ends showing the value
+// that plays.
+void PolledSliderAttachment::sliderDragEnded (juce::Slider*)
+{
+    endGesture();
+    refresh();
+}
+
 //==============================================================================
 PolledButtonAttachment::PolledButtonAttachment (juce::RangedAudioParameter& p, juce::Button& buttonToUse,
-                                                juce::UndoManager* undoManagerToUse)
-    : PolledAttachment (p, undoManagerToUse)
+                                                juce::AudioProcessorValueTreeState* treeToUse, Clicks clicksToUse)
+    : PolledAttachment (p, treeToUse)
     , button (buttonToUse)
+    , clicks (clicksToUse)
 {
     update();
     button.addListener (this);
@@ -125,21 +154,27 @@ PolledButtonAttachment::~PolledButtonAttachment() { button.removeListener (this)
 void PolledButtonAttachment::show (float normalisedValue)
 {
     const juce::ScopedValueSetter<bool> guard (showing, true);
-    button.setToggleState (parameter.convertFrom0to1 (normalisedValue) >= 0.5f, juce::sendNotificationSync);
+    const auto on = SwitchRules::isSwitchOn (parameter.getParameterID(), parameter.convertFrom0to1 (normalisedValue));
+    button.setToggleState (on, juce::sendNotificationSync);
 }
 
 void PolledButtonAttachment::buttonClicked (juce::Button*)
 {
-    if (showing)
+    if (showing || clicks == Clicks::leaveToOwner)
         return;
 
     setValueAsCompleteGesture (parameter.convertTo0to1 (button.getToggleState() ? 1.0f : 0.0f));
 }
 
+void PolledButtonAttachment::writeState (ParameterEdit& edit)
+{
+    setValueAsPartOf (edit, parameter.convertTo0to1 (button.getToggleState() ? 1.0f : 0.0f));
+}
+
 //==============================================================================
 PolledComboBoxAttachment::PolledComboBoxAttachment (juce::RangedAudioParameter& p, juce::ComboBox& comboBoxToUse,
-                                                    juce::UndoManager* undoManagerToUse)
-    : PolledAttachment (p, undoManagerToUse)
+                                                    juce::AudioProcessorValueTreeState* treeToUse)
+    : PolledAttachment (p, treeToUse)
     , comboBox (comboBoxToUse)
 {
     update();
@@ -151,7 +186,9 @@ PolledComboBoxAttachment::~PolledComboBoxAttachment() { comboBox.removeListener 
 void PolledComboBoxAttachment::show (float normalisedValue)
 {
     const juce::ScopedValueSetter<bool> guard (showing, true);
-    const auto index = juce::roundToInt (normalisedValue * (float) (comboBox.getNumItems() - 1));
+    // An index outside the items (a value that the engine plays as none of them) shows no item.
+    const auto choice = SwitchRules::choiceIndex (parameter.getParameterID(), parameter.convertFrom0to1 (normalisedValue));
+    const auto index = choice.value_or (juce::roundToInt (normalisedValue * (float) (comboBox.getNumItems() - 1)));
     comboBox.setSelectedItemIndex (index, juce::sendNotificationSync);
 }
 

@@ -2,17 +2,22 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+
+class ParameterEdit;
+
 // Bindings of the panel's controls to their parameters that never listen to the parameters.
 //
 // A host may change parameters on its audio thread. The framework's attachments listen to the
 // parameter and post a message from whichever thread changed it, which on the audio thread means
 // a lock and a system call. These instead read the parameter's value (an atomic) when the panel's
 // timer asks them to, on the message thread, and write it as the framework's attachments do: the
-// same gestures, undo transactions, ranges, texts and double-click value.
+// same gestures, ranges, texts and double-click value. Each gesture is one step of the tree's
+// undo history (none when the tree is null).
 class PolledAttachment
 {
 public:
-    PolledAttachment (juce::RangedAudioParameter& parameter, juce::UndoManager* undoManager);
+    PolledAttachment (juce::RangedAudioParameter& parameter, juce::AudioProcessorValueTreeState* tree);
     virtual ~PolledAttachment() = default;
 
     // Shows the parameter's present value if it changed since it was last shown. Message thread.
@@ -32,11 +37,13 @@ protected:
     // Sets the parameter (normalised) if the value differs from its present one.
     void setValueAsPartOfGesture (float normalisedValue);
     void setValueAsCompleteGesture (float normalisedValue);
+    // Sets the parameter (normalised) as part of an action of the owner's, if the value differs.
+    void setValueAsPartOf (ParameterEdit& edit, float normalisedValue);
 
     juce::RangedAudioParameter& parameter;
 
 private:
-    juce::UndoManager* undoManager;
+    juce::AudioProcessorValueTreeState* tree;
     float lastShown = 0.0f;
     bool shownOnce = false;
 
@@ -46,14 +53,14 @@ private:
 class PolledSliderAttachment final : public PolledAttachment, private juce::Slider::Listener
 {
 public:
-    PolledSliderAttachment (juce::RangedAudioParameter& parameter, juce::Slider& slider, juce::UndoManager* undoManager);
+    PolledSliderAttachment (juce::RangedAudioParameter& parameter, juce::Slider& slider, juce::AudioProcessorValueTreeState* tree);
     ~PolledSliderAttachment() override;
 
 private:
     void show (float normalisedValue) override;
     void sliderValueChanged (juce::Slider*) override;
     void sliderDragStarted (juce::Slider*) override { beginGesture(); }
-    void sliderDragEnded (juce::Slider*) override { endGesture(); }
+    void sliderDragEnded (juce::Slider*) override;
 
     juce::Slider& slider;
     bool showing = false;
@@ -62,26 +69,40 @@ private:
 class PolledButtonAttachment final : public PolledAttachment, private juce::Button::Listener
 {
 public:
-    PolledButtonAttachment (juce::RangedAudioParameter& parameter, juce::Button& button, juce::UndoManager* undoManager);
+    // What a click of the user does with the parameter.
+    enum class Clicks
+    {
+        write,       // the binding writes the button's state
+        leaveToOwner // the owner writes it (TAP: in the same undo step as the delay times it sets)
+    };
+
+    PolledButtonAttachment (juce::RangedAudioParameter& parameter, juce::Button& button,
+                            juce::AudioProcessorValueTreeState* tree, Clicks clicks = Clicks::write);
     ~PolledButtonAttachment() override;
 
     // True while the parameter is setting the button's state: a click its listeners hear then
     // comes from the parameter, not from the user.
     bool isUpdatingButton() const noexcept { return showing; }
 
+    // Writes the button's state to the parameter as part of the owner's action (Clicks::leaveToOwner).
+    void writeState (ParameterEdit& edit);
+
 private:
     void show (float normalisedValue) override;
     void buttonClicked (juce::Button*) override;
 
     juce::Button& button;
+    Clicks clicks;
     bool showing = false;
 };
 
-// Item index i of n items stands for the normalised value i / (n - 1).
+// Item index i of n items stands for the normalised value i / (n - 1). A value between two items
+// shows the item that the engine plays.
 class PolledComboBoxAttachment final : public PolledAttachment, private juce::ComboBox::Listener
 {
 public:
-    PolledComboBoxAttachment (juce::RangedAudioParameter& parameter, juce::ComboBox& comboBox, juce::UndoManager* undoManager);
+    PolledComboBoxAttachment (juce::RangedAudioParameter& parameter, juce::ComboBox& comboBox,
+                              juce::AudioProcessorValueTreeState* tree);
     ~PolledComboBoxAttachment() override;
 
 private:

@@ -1,9 +1,13 @@
 #include "editor/QelRouting.h"
 
+#include "editor/ParameterEdit.h"
 #include "engine/plugin/PluginProcessor.h"
+#include "engine/plugin/SwitchRules.h"
 #include "ui/StackShadow.h"
 #include "ui/lookandfeel/QelLookAndFeel.h"
 #include "ui/meters/QelDigitalLabel.h"
+
+#include <utility>
 
 QelRouting::QelRouting (QelAudioProcessor& processorToUse)
     : lcdTypeface (QelDigitalLabel::createLcdTypeface())
@@ -21,11 +25,27 @@ QelRouting::~QelRouting()
     processor.params->treeState->removeParameterListener (processor.params->optionFx, this);
 }
 
-void QelRouting::mouseUp (const juce::MouseEvent&)
+bool QelRouting::isOn (float value) const noexcept { return SwitchRules::isSwitchOn (processor.params->optionFx, value); }
+
+bool QelRouting::hitTest (int x, int y) { return drawnArea().contains (x, y); }
+
+void QelRouting::mouseDown (const juce::MouseEvent& event)
 {
+    leftButtonPressed = event.mods.isLeftButtonDown() && ! event.mods.isRightButtonDown()
+                        && ! event.mods.isMiddleButtonDown();
+}
+
+void QelRouting::mouseUp (const juce::MouseEvent& event)
+{
+    if (! std::exchange (leftButtonPressed, false) || ! drawnArea().contains (event.getPosition()))
+        return;
+
     auto& params = *processor.params;
     if (auto* parameter = params.getParameter (params.optionFx))
-        parameter->setValueNotifyingHost (parameter->getValue() > 0.5f ? 0.0f : 1.0f);
+    {
+        ParameterEdit edit (*params.treeState);
+        edit.set (*parameter, isOn (parameter->convertFrom0to1 (parameter->getValue())) ? 0.0f : 1.0f);
+    }
 }
 
 void QelRouting::parameterChanged (const juce::String& parameterId, float newValue)

@@ -1,6 +1,8 @@
 #include "editor/SubComponent.h"
 
+#include "editor/ParameterEdit.h"
 #include "engine/plugin/PluginProcessor.h"
+#include "engine/plugin/SwitchRules.h"
 #include "ui/StackShadow.h"
 #include "ui/lookandfeel/OverlayTexture.h"
 #include "ui/lookandfeel/QelLookAndFeel.h"
@@ -29,7 +31,7 @@ SubComponent::SubComponent (QelAudioProcessor& processorToUse, IQelLookAndFeel& 
     setOpaque (true);
     auto& params = *processor.params;
     auto& tree = *params.treeState;
-    auto* undo = &params.undoManager;
+    auto* undo = &tree; // every gesture on a control is one step of the tree's undo history
     const auto parameter = [&params] (const juce::String& id) -> juce::RangedAudioParameter& { return *params.getParameter (id); };
 
     const auto knob = [this] (const char* minText, const char* maxText)
@@ -189,8 +191,10 @@ SubComponent::SubComponent (QelAudioProcessor& processorToUse, IQelLookAndFeel& 
 
     // TAP is bound before the panel listens to it, and the panel ignores the clicks its binding
     // makes: the parameter "tab" stays at 1 after a tap, and the binding's first update would
-    // otherwise count as a tap and let the user's first tap set the delay times.
-    tapAttachment = std::make_unique<ButtonAttachment> (parameter (params.tab), *tapButton, undo);
+    // otherwise count as a tap and let the user's first tap set the delay times. The panel writes
+    // "tab" itself, in the same undo step as the delay times that the tap sets.
+    tapAttachment = std::make_unique<ButtonAttachment> (parameter (params.tab), *tapButton, undo,
+                                                        ButtonAttachment::Clicks::leaveToOwner);
     tapButton->addListener (this);
 
     params.undoManager.clearUndoHistory();
@@ -361,14 +365,16 @@ void SubComponent::updateLinkedKnobAttachments()
 {
     auto& params = *processor.params;
     const auto parameter = [&params] (const juce::String& id) -> juce::RangedAudioParameter& { return *params.getParameter (id); };
-    const auto isOn = [&] (const juce::String& id) { return parameter (id).getValue() >= 0.5f; };
+    // Linked by the engine's rule: at 0.5 exactly the engine keeps the right channel's own value.
+    const auto isOn = [&] (const juce::String& id) { return SwitchRules::isSwitchOn (id, params.getValue (id)); };
+    auto* tree = params.treeState.get();
 
     timeRAttachment.reset();
     timeRAttachment = std::make_unique<SliderAttachment> (parameter (isOn (params.timeLink) ? params.timeL : params.timeR),
-                                                          *timeRKnob, &params.undoManager);
+                                                          *timeRKnob, tree);
     feedbackRAttachment.reset();
     feedbackRAttachment = std::make_unique<SliderAttachment> (
-        parameter (isOn (params.feedbackLink) ? params.feedbackL : params.feedbackR), *feedbackRKnob, &params.undoManager);
+        parameter (isOn (params.feedbackLink) ? params.feedbackL : params.feedbackR), *feedbackRKnob, tree);
 }
 
 void SubComponent::updateLabelAttachment (std::unique_ptr<PolledTextAttachment>& attachment, QelDigitalLabel& label,
@@ -386,6 +392,12 @@ void SubComponent::updateLabelAttachment (std::unique_ptr<PolledTextAttachment>&
 //==============================================================================
 void SubComponent::tap (juce::uint32 nowMs)
 {
+    ParameterEdit edit (*processor.params->treeState);
+    tap (nowMs, edit);
+}
+
+void SubComponent::tap (juce::uint32 nowMs, ParameterEdit& edit)
+{
     if (nowMs != lastTapTime)
     {
         const auto interval = nowMs - lastTapTime;
@@ -393,9 +405,9 @@ void SubComponent::tap (juce::uint32 nowMs)
         if (e <= 1.0f)
         {
             auto& params = *processor.params;
-            params.getParameter (params.timeSync)->setValueNotifyingHost (0.0f);
-            params.getParameter (params.timeL)->setValueNotifyingHost (e);
-            params.getParameter (params.timeR)->setValueNotifyingHost (e);
+            edit.set (*params.getParameter (params.timeSync), 0.0f);
+            edit.set (*params.getParameter (params.timeL), e);
+            edit.set (*params.getParameter (params.timeR), e);
         }
     }
 
@@ -412,7 +424,12 @@ void SubComponent::buttonClicked (juce::Button* button)
     }
 
     if (button == tapButton.get() && ! tapAttachment->isUpdatingButton())
-        tap (juce::Time::getMillisecondCounter());
+    {
+        // One click, one undo step: "tab" follows the button, and the delay times the tap sets.
+        ParameterEdit edit (*processor.params->treeState);
+        tapAttachment->writeState (edit);
+        tap (juce::Time::getMillisecondCounter(), edit);
+    }
 
     if (button == panicButton.get())
         processor.clearDelayRequested = true;

@@ -20,6 +20,7 @@
 #include <atomic>
 
 class QelAudioProcessor;
+class ParameterEdit;
 
 // The editor's main panel: every control at its fixed place of the 912 x 560 design frame, bound
 // to its parameter; the meters, LCD texts, LFO bars and routing display; tap tempo, PANIC, MIDI
@@ -62,8 +63,10 @@ public:
     void updateLabelAttachment (std::unique_ptr<PolledTextAttachment>& attachment, QelDigitalLabel& label,
                                 juce::String parameterId);
 
-    // One TAP at the given millisecond counter value.
+    // One TAP at the given millisecond counter value, as one undo step of its own, or as part of
+    // the given edit.
     void tap (juce::uint32 nowMs);
+    void tap (juce::uint32 nowMs, ParameterEdit& edit);
 
     // The product title in the bottom strip and its font for a box of the given width.
     static const char* const productTitle;

@@ -42,13 +42,8 @@ TEST_F (Routing, EveryClickTogglesTheSwitchAndTellsTheHost)
     auto& routing = *openEditor().routing;
     processor->addListener (&host);
 
-    const auto clickOnce = [&routing]
-    {
-        const auto& source = juce::Desktop::getInstance().getMainMouseSource();
-        const juce::MouseEvent event (source, {}, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &routing, &routing,
-                                      juce::Time(), {}, juce::Time(), 1, false);
-        routing.mouseUp (event);
-    };
+    // A left click on the display, in the editor's window.
+    const auto clickOnce = [this, &routing] { clickAt (routing.getBounds().getCentre()); };
 
     clickOnce();
     EXPECT_EQ (value ("optionFx"), 1.0f);

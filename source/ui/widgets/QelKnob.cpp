@@ -34,6 +34,41 @@ QelKnob::QelKnob (juce::String minimumText, juce::String maximumText)
 
 QelKnob::~QelKnob() = default;
 
+// The disc out to the ends of the scale; the box's corners lie over neighbours (OFFSET's box
+// reaches into the plate of SYNC below it).
+bool QelKnob::hitTest (int x, int y)
+{
+    const auto w = (float) getWidth();
+    const auto cx = w * 0.5f;
+    const auto cy = (float) getHeight() / 2.2f;
+    const auto scaleRadius = 1.2f * 0.35f * w;
+    return juce::square ((float) x - cx) + juce::square ((float) y - cy) <= juce::square (scaleRadius);
+}
+
+void QelKnob::mouseDown (const juce::MouseEvent& e)
+{
+    if (! rightButton.ignoreDown (e))
+        juce::Slider::mouseDown (e);
+}
+
+void QelKnob::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! rightButton.ignoreDrag())
+        juce::Slider::mouseDrag (e);
+}
+
+void QelKnob::mouseUp (const juce::MouseEvent& e)
+{
+    if (! rightButton.ignoreUp())
+        juce::Slider::mouseUp (e);
+}
+
+void QelKnob::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (! RightButtonPress::ignoreDoubleClick (e))
+        juce::Slider::mouseDoubleClick (e);
+}
+
 void QelKnob::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth();

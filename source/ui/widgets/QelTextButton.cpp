@@ -27,6 +27,8 @@ void QelTextButton::mouseUp (const juce::MouseEvent& e)
         juce::ToggleButton::mouseUp (e);
 }
 
+bool QelTextButton::hitTest (int x, int y) { return plateArea().contains (x, y); }
+
 void QelTextButton::paintButton (juce::Graphics& g, bool, bool)
 {
     const auto on = getToggleState();
