@@ -69,6 +69,7 @@ private:
         // thread's change is the host's own and is not sent back. A change another thread makes
         // meanwhile (the editor, a mapped controller) is the user's and is reported.
         std::atomic<std::thread::id> applyingHostValue {};
+        static_assert (std::atomic<std::thread::id>::is_always_lock_free);
 
         // The pending value came from a mapped MIDI controller: the host must not record it.
         std::atomic<bool> pendingFromController { false };
