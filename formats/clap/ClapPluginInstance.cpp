@@ -280,7 +280,15 @@ ClapPluginInstance::ClapPluginInstance (const clap_host_t* hostToUse)
     plugin.init = [] (const clap_plugin_t* p) { return from (p).init(); };
     plugin.destroy = [] (const clap_plugin_t* p) { from (p).destroy(); };
     plugin.activate = [] (const clap_plugin_t* p, double rate, uint32_t, uint32_t maxFrames) { return from (p).activate (rate, maxFrames); };
-    plugin.deactivate = [] (const clap_plugin_t* p) { from (p).deactivate(); };
+    plugin.deactivate = [] (const clap_plugin_t* p)
+    {
+        // No block will carry what is still waiting. No process call runs any more, so this
+        // thread may look at the gestures the host has open.
+        auto& self = from (p);
+        self.deactivate();
+        if (self.hasChangesToSend())
+            self.requestFlushWhenIdle();
+    };
     plugin.start_processing = [] (const clap_plugin_t* p)
     {
         auto& self = from (p);
@@ -289,7 +297,7 @@ ClapPluginInstance::ClapPluginInstance (const clap_host_t* hostToUse)
         self.processing = true;
         return true;
     };
-    plugin.stop_processing = [] (const clap_plugin_t* p) { from (p).processing = false; };
+    plugin.stop_processing = [] (const clap_plugin_t* p) { from (p).stopProcessing(); };
     plugin.reset = [] (const clap_plugin_t* p)
     {
         if (auto& self = from (p); self.processor != nullptr)
@@ -329,6 +337,7 @@ bool ClapPluginInstance::init()
         hostParams = static_cast<const clap_host_params_t*> (host->get_extension (host, CLAP_EXT_PARAMS));
         hostThreadCheck = static_cast<const clap_host_thread_check_t*> (host->get_extension (host, CLAP_EXT_THREAD_CHECK));
         hostGui = static_cast<const clap_host_gui_t*> (host->get_extension (host, CLAP_EXT_GUI));
+        hostState = static_cast<const clap_host_state_t*> (host->get_extension (host, CLAP_EXT_STATE));
     }
 
     if (! joinedLoop)
@@ -441,6 +450,21 @@ void ClapPluginInstance::deactivate()
     processor->releaseResources();
 }
 
+// Audio thread. Changes made while processing waited for the next block, which may be far off
+// now: the host is asked for a flush. request_flush must not be called from the audio thread,
+// so the request goes through the host's main thread.
+void ClapPluginInstance::stopProcessing() noexcept
+{
+    processing = false;
+
+    if (hasChangesToSend())
+    {
+        flushWantedAfterStop = true;
+        if (host->request_callback != nullptr)
+            host->request_callback (host);
+    }
+}
+
 //==============================================================================
 ClapPluginInstance::ParameterSlot* ClapPluginInstance::findSlot (clap_id id) noexcept
 {
@@ -460,9 +484,9 @@ void ClapPluginInstance::applyParameterEvent (const clap_event_header_t& header)
     if (slot == nullptr || ! std::isfinite (event.value))
         return;
 
-    slot->applyingHostValue = true;
+    slot->applyingHostValue.store (std::this_thread::get_id());
     slot->parameter->setValueNotifyingHost (slot->toNormalised (event.value));
-    slot->applyingHostValue = false;
+    slot->applyingHostValue.store (std::thread::id());
 }
 
 void ClapPluginInstance::addMidiEvent (const clap_event_header_t& header, int samplePosition) noexcept
@@ -668,6 +692,18 @@ void ClapPluginInstance::sendPendingChanges (const clap_output_events_t* out) no
     }
 }
 
+// The thread that runs process() or flush(): it alone reads hostGestureOpen.
+bool ClapPluginInstance::hasChangesToSend() const noexcept
+{
+    for (int i = 0; i < numSlots; ++i)
+    {
+        const auto& slot = slots[static_cast<size_t> (i)];
+        if (slot.valueChanged.load() || slot.gestureBegun.load() || (slot.hostGestureOpen && slot.gestureDepth.load() <= 0))
+            return true;
+    }
+    return false;
+}
+
 void ClapPluginInstance::requestFlushWhenIdle()
 {
     if (processing.load() || hostParams == nullptr || hostParams->request_flush == nullptr)
@@ -684,15 +720,34 @@ void ClapPluginInstance::audioProcessorParameterChanged (juce::AudioProcessor*, 
         return;
 
     auto& slot = slots[static_cast<size_t> (index)];
-    if (slot.applyingHostValue.load())
+    if (slot.applyingHostValue.load() == std::this_thread::get_id())
         return;
 
     auto* qel = dynamic_cast<QelAudioProcessor*> (processor.get());
     const auto fromController = qel != nullptr && qel->midiProcessor != nullptr && qel->midiProcessor->isApplyingControllerChange();
     slot.pendingFromController.store (fromController, std::memory_order_release);
     slot.pendingValue.store (newValue, std::memory_order_release);
-    slot.valueChanged.store (true, std::memory_order_release);
+    slot.valueChanged.store (true); // ordered before the look at `processing`, as stopProcessing does the reverse
     requestFlushWhenIdle();
+}
+
+// The processor's state beyond its parameters changed (a controller was learned or the map
+// cleared, the program's name or path changed): the host's project needs saving. The host
+// hears it through mark_dirty on its main thread. A state the host itself loads is not a change.
+void ClapPluginInstance::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)
+{
+    if (! details.nonParameterStateChanged || loadingState.load() || hostState == nullptr || hostState->mark_dirty == nullptr)
+        return;
+
+    if (hostThreadCheck != nullptr && hostThreadCheck->is_main_thread != nullptr && hostThreadCheck->is_main_thread (host))
+    {
+        hostState->mark_dirty (host);
+        return;
+    }
+
+    stateDirtyPending = true;
+    if (host->request_callback != nullptr)
+        host->request_callback (host);
 }
 
 void ClapPluginInstance::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index)
@@ -702,7 +757,7 @@ void ClapPluginInstance::audioProcessorParameterChangeGestureBegin (juce::AudioP
 
     auto& slot = slots[static_cast<size_t> (index)];
     slot.gestureDepth.fetch_add (1, std::memory_order_acq_rel);
-    slot.gestureBegun.store (true, std::memory_order_release);
+    slot.gestureBegun.store (true);
     requestFlushWhenIdle();
 }
 
@@ -951,10 +1006,17 @@ ClapPluginInstance::ResizeAnswer ClapPluginInstance::askHostToResize (int width,
     return ResizeAnswer::pending;
 }
 
-// Host's main thread: the latest size the editor asked for while our own message thread runs
-// the editor. The answer goes back to the editor on the message thread.
+// Host's main thread: what other threads left for it. A project that needs saving, a flush
+// after processing stopped, and the latest size the editor asked for while our own message
+// thread runs the editor (the answer goes back to the editor on the message thread).
 void ClapPluginInstance::onMainThread()
 {
+    if (stateDirtyPending.exchange (false) && hostState != nullptr && hostState->mark_dirty != nullptr)
+        hostState->mark_dirty (host);
+
+    if (flushWantedAfterStop.exchange (false))
+        requestFlushWhenIdle();
+
     PendingResize request;
     {
         const std::lock_guard<std::mutex> lock (pendingResizeLock);

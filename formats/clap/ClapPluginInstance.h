@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class ClapEditorWindow;
@@ -64,9 +65,11 @@ private:
         std::atomic<bool> gestureBegun { false };
         std::atomic<int> gestureDepth { 0 };
 
-        // Set while a host event is applied to this parameter, so that the change is not sent
-        // back to the host as if the user had made it.
-        std::atomic<bool> applyingHostValue { false };
+        // The thread that is applying a host event to this parameter, or no thread: that
+        // thread's change is the host's own and is not sent back. A change another thread makes
+        // meanwhile (the editor, a mapped controller) is the user's and is reported.
+        std::atomic<std::thread::id> applyingHostValue {};
+        static_assert (std::atomic<std::thread::id>::is_always_lock_free);
 
         // The pending value came from a mapped MIDI controller: the host must not record it.
         std::atomic<bool> pendingFromController { false };
@@ -113,7 +116,9 @@ private:
     void addMidiEvent (const clap_event_header_t& header, int samplePosition) noexcept;
     void processSlice (const clap_process_t& process, uint32_t start, uint32_t length) noexcept;
     void sendPendingChanges (const clap_output_events_t* out) noexcept;
+    bool hasChangesToSend() const noexcept;
     void requestFlushWhenIdle();
+    void stopProcessing() noexcept;
 
     // Params
     bool getParameterInfo (uint32_t index, clap_param_info_t& info);
@@ -148,7 +153,7 @@ private:
 
     // juce::AudioProcessorListener
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue) override;
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override;
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override;
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override;
 
@@ -178,6 +183,7 @@ private:
     const clap_host_params_t* hostParams = nullptr;
     const clap_host_thread_check_t* hostThreadCheck = nullptr;
     const clap_host_gui_t* hostGui = nullptr;
+    const clap_host_state_t* hostState = nullptr;
     ClapMessageLoop::Client loopClient;
     bool joinedLoop = false;
 
@@ -195,6 +201,12 @@ private:
     // any thread to decide whether the host must be asked for a flush.
     std::atomic<bool> processing { false };
     std::atomic<bool> flushRequested { false };
+
+    // Raised on any thread for the host's main thread (onMainThread), whose calls these are:
+    // processing stopped with changes the host has not been told yet (request_flush), and state
+    // that is not a parameter changed (mark_dirty).
+    std::atomic<bool> flushWantedAfterStop { false };
+    std::atomic<bool> stateDirtyPending { false };
 
     // Set on the message thread while a state block is being applied: its parameter changes
     // reach the host through a rescan rather than as user edits.

@@ -1025,6 +1025,141 @@ TEST_F (ClapProcess, ParameterChangesFromMappedControllersAreMarkedNotToBeRecord
     plugin->deactivate (plugin);
 }
 
+// The host plays automation on Drive in every block while a mapped controller moves Drive on
+// the main thread. Each move of the controller must reach the host as a value, although the
+// host's own values are being applied to the same parameter at the same time.
+TEST_F (ClapProcess, ControllerMovesReachTheHostWhileItAutomatesTheSameParameter)
+{
+    auto* plugin = createInstance();
+    ASSERT_NE (plugin, nullptr);
+
+    clap_test::MemoryStream mapping;
+    mapping.bytes = makeStateBlock ("<QEL-Vesk-X version=\"5\"><midimap><map param=\"drive\" controllernumber=\"7\"/></midimap></QEL-Vesk-X>");
+    ASSERT_TRUE (extensionOf<clap_plugin_state_t> (plugin, CLAP_EXT_STATE)->load (plugin, &mapping.in));
+
+    constexpr uint32_t frames = 32;
+    ASSERT_TRUE (plugin->activate (plugin, 48000.0, 1, frames));
+    const auto drive = expectedId ("drive");
+
+    // The audio thread: blocks with a host value for Drive at every sample, and the controller
+    // value the main thread asks for in the next block. It notes the last Drive value the plug-in
+    // reported.
+    std::atomic<bool> stop { false };
+    std::atomic<int> controllerToSend { -1 };
+    std::atomic<int> lastReported { -1 }; // as a controller value, 0 to 127
+    std::thread audio ([&]
+    {
+        host.audioThread = std::this_thread::get_id();
+        plugin->start_processing (plugin);
+        AudioBlock block (frames, true);
+        clap_test::OutputEvents out;
+        out.events.reserve (64);
+        while (! stop)
+        {
+            clap_test::InputEvents in;
+            if (const auto value = controllerToSend.exchange (-1); value >= 0)
+                in.addMidi (0xb0, 7, static_cast<uint8_t> (value), 0);
+            for (uint32_t t = 0; t < frames; ++t)
+                in.addParameterValue (drive, t % 2 == 0 ? 0.2 : 0.3, t);
+
+            out.events.clear();
+            const auto p = block.makeProcess (&in.list, &out.list, nullptr, 0);
+            plugin->process (plugin, &p);
+            for (size_t i = 0; i < out.events.size(); ++i)
+            {
+                const auto& header = out.at (i);
+                if (header.type == CLAP_EVENT_PARAM_VALUE && reinterpret_cast<const clap_event_param_value_t&> (header).param_id == drive)
+                    lastReported = static_cast<int> (std::lround (reinterpret_cast<const clap_event_param_value_t&> (header).value * 127.0));
+            }
+        }
+        plugin->stop_processing (plugin);
+        host.audioThread = std::thread::id();
+    });
+
+    // The main thread: one controller move at a time, and the host's main loop (whose timer
+    // applies the move on this thread) until the host has heard of it.
+    constexpr int numMoves = 20;
+    int reported = 0;
+    for (int move = 1; move <= numMoves; ++move)
+    {
+        const auto value = 5 * move;
+        controllerToSend = value;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (2);
+        while (lastReported != value && std::chrono::steady_clock::now() < deadline)
+        {
+            host.runMainLoopOnce (plugin);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        if (lastReported != value)
+            break;
+        ++reported;
+    }
+
+    stop = true;
+    audio.join();
+    EXPECT_EQ (reported, numMoves) << "a controller move on the main thread never reached the host";
+    plugin->deactivate (plugin);
+}
+
+// A controller moves a parameter on the main thread while the host processes; the host then
+// stops processing before any block carried the change. It must be asked for a flush, which
+// then reports the new value.
+TEST_F (ClapProcess, AChangeJustBeforeStopProcessingAsksTheHostForAFlush)
+{
+    auto* plugin = createInstance();
+    ASSERT_NE (plugin, nullptr);
+    auto* params = extensionOf<clap_plugin_params_t> (plugin, CLAP_EXT_PARAMS);
+
+    clap_test::MemoryStream mapping;
+    mapping.bytes = makeStateBlock ("<QEL-Vesk-X version=\"5\"><midimap><map param=\"drive\" controllernumber=\"7\"/></midimap></QEL-Vesk-X>");
+    ASSERT_TRUE (extensionOf<clap_plugin_state_t> (plugin, CLAP_EXT_STATE)->load (plugin, &mapping.in));
+
+    constexpr uint32_t frames = 64;
+    ASSERT_TRUE (plugin->activate (plugin, 48000.0, 1, frames));
+    host.onAudioThread ([&] { plugin->start_processing (plugin); });
+
+    AudioBlock block (frames, true);
+    clap_test::InputEvents in;
+    in.addMidi (0xb0, 7, 100, 0);
+    clap_test::OutputEvents out;
+    const auto p = block.makeProcess (&in.list, &out.list, nullptr, 0);
+    ASSERT_EQ (host.process (plugin, p), CLAP_PROCESS_CONTINUE);
+
+    // The controller's move is applied on the main thread, by the host's timer.
+    const auto expected = 100.0 / 127.0;
+    double value = 0.0;
+    for (int i = 0; i < 1000 && std::abs (value - expected) > 1e-6; ++i)
+    {
+        host.runMainLoopOnce (plugin);
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        ASSERT_TRUE (params->get_value (plugin, expectedId ("drive"), &value));
+    }
+    ASSERT_NEAR (value, expected, 1e-6);
+    EXPECT_EQ (host.flushRequests.load(), 0) << "while processing, the next block carries the change";
+
+    host.onAudioThread ([&] { plugin->stop_processing (plugin); });
+    host.runMainThreadCallbacks (plugin);
+    EXPECT_EQ (host.flushRequests.load(), 1);
+
+    clap_test::InputEvents none;
+    clap_test::OutputEvents flushed;
+    host.onAudioThread ([&] { params->flush (plugin, &none.list, &flushed.list); });
+    int values = 0;
+    for (size_t i = 0; i < flushed.events.size(); ++i)
+    {
+        const auto& header = flushed.at (i);
+        if (header.type != CLAP_EVENT_PARAM_VALUE)
+            continue;
+        ++values;
+        EXPECT_EQ (reinterpret_cast<const clap_event_param_value_t&> (header).param_id, expectedId ("drive"));
+        EXPECT_NEAR (reinterpret_cast<const clap_event_param_value_t&> (header).value, expected, 1e-6);
+    }
+    EXPECT_EQ (values, 1);
+
+    plugin->deactivate (plugin);
+    EXPECT_EQ (host.dirtyMarks.load(), 0) << "loading the host's state is no change of its project";
+}
+
 //==============================================================================
 // Instances may be created on any thread (a host's scanner and its main thread at once), while
 // the main thread initialises and destroys others.

@@ -3,6 +3,7 @@
 
 #include "ClapPluginInstance.h"
 #include "ClapTestHost.h"
+#include "engine/documents/PresetDocument.h"
 #include "engine/plugin/PluginProcessor.h"
 #include "support/AllocationCounter.h"
 #include "support/TempHome.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -75,6 +77,50 @@ namespace
         {
             clap_test::InputEvents in;
             params->flush (plugin, &in.list, &out.list);
+        }
+
+        // A stereo block with the sidechain, in place, over buffers of its own.
+        struct Block
+        {
+            explicit Block (uint32_t frames, const clap_input_events_t* in, const clap_output_events_t* out)
+                : left (frames, 0.0f), right (frames, 0.0f), sideL (frames, 0.0f), sideR (frames, 0.0f)
+            {
+                process.frames_count = frames;
+                process.audio_inputs = inputs;
+                process.audio_outputs = outputs;
+                process.audio_inputs_count = 2;
+                process.audio_outputs_count = 1;
+                process.in_events = in;
+                process.out_events = out;
+            }
+
+            std::vector<float> left, right, sideL, sideR;
+            float* main[2] = { left.data(), right.data() };
+            float* side[2] = { sideL.data(), sideR.data() };
+            clap_audio_buffer_t inputs[2] = { { main, nullptr, 2, 0, 0 }, { side, nullptr, 2, 0, 0 } };
+            clap_audio_buffer_t outputs[1] = { { main, nullptr, 2, 0, 0 } };
+            clap_process_t process {};
+        };
+
+        // Runs the host's main loop (its timer drives our message thread) until the condition
+        // holds or the time is up, then a little longer, so that anything else that was on its
+        // way has arrived too.
+        void runMainLoopUntil (const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds (2))
+        {
+            using Clock = std::chrono::steady_clock;
+            const auto deadline = Clock::now() + limit;
+            while (! condition() && Clock::now() < deadline)
+            {
+                host.runMainLoopOnce (plugin);
+                host.runMainThreadCallbacks (plugin);
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+            for (int i = 0; i < 30; ++i)
+            {
+                host.runMainLoopOnce (plugin);
+                host.runMainThreadCallbacks (plugin);
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
         }
     };
 }
@@ -265,6 +311,185 @@ TEST_F (ClapLayer, DeactivatingEndsProcessingSoThatEditsAskForAFlushAgain)
     plugin->deactivate (plugin); // the host skipped stop_processing
     parameter (0).setValueNotifyingHost (0.5f);
     EXPECT_EQ (host.flushRequests, 1) << "no block will come: the host must flush";
+}
+
+// The host automates Drive; the user changes Drive on the main thread at the moment the audio
+// thread is applying the host's value. The host's own value is not echoed, but the user's change
+// must reach the host: only the thread applying a host value may skip reporting it.
+TEST_F (ClapLayer, AUserChangeMadeWhileTheHostsValueOfTheSameParameterIsAppliedIsReported)
+{
+    constexpr uint32_t frames = 64;
+    ASSERT_TRUE (plugin->activate (plugin, 44100.0, frames, frames));
+    host.onAudioThread ([&] { plugin->start_processing (plugin); });
+
+    clap_test::InputEvents hostValue;
+    hostValue.addParameterValue (idOf (0), 0.75, 0);
+    clap_test::OutputEvents first;
+    Block block (frames, &hostValue.list, &first.list);
+
+    // The first of the processor's listeners to hear of the user's change (listeners added later
+    // are called first): it starts the host's block and lets the user's change go on only once
+    // the audio thread has set the host's value and is about to announce it.
+    struct StartsTheBlockMidChange final : juce::AudioProcessorListener
+    {
+        std::function<void()> action;
+        std::thread::id userThread = std::this_thread::get_id();
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+        {
+            if (index == 0 && std::this_thread::get_id() == userThread && action != nullptr)
+                std::exchange (action, nullptr)();
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    } midChange;
+
+    std::thread audio;
+    midChange.action = [&]
+    {
+        audio = std::thread ([&]
+        {
+            host.audioThread = std::this_thread::get_id();
+            plugin->process (plugin, &block.process);
+            host.audioThread = std::thread::id();
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+        while (parameter (0).getValue() == 0.25f && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+    };
+
+    processor->addListener (&midChange);
+    parameter (0).setValueNotifyingHost (0.25f); // the user's change
+    ASSERT_TRUE (audio.joinable());
+    audio.join();
+    processor->removeListener (&midChange);
+    EXPECT_EQ (parameter (0).getValue(), 0.75f) << "the host's value came after the user's";
+
+    clap_test::InputEvents none;
+    clap_test::OutputEvents second;
+    Block next (frames, &none.list, &second.list);
+    ASSERT_EQ (host.process (plugin, next.process), CLAP_PROCESS_CONTINUE);
+
+    std::vector<double> values;
+    summary (first, &values);
+    summary (second, &values);
+    EXPECT_EQ (values, std::vector<double> { 0.25 }) << "the user's value, once; the host's own not echoed";
+
+    host.onAudioThread ([&] { plugin->stop_processing (plugin); });
+    plugin->deactivate (plugin);
+}
+
+// Changes made while the host processes wait for its next block. When the host stops processing
+// instead, it is asked for a flush (through its main thread: never from the audio thread).
+TEST_F (ClapLayer, StoppingProcessingWithChangesStillToReportAsksForAFlush)
+{
+    constexpr uint32_t frames = 64;
+    const auto drive = idOf (0);
+    const auto wet = idOf (2);
+    using Events = std::vector<std::pair<uint16_t, clap_id>>;
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> whileProcessing;
+        Events flushed; // empty: no flush is asked for
+    } rows[] = {
+        { "a value", [&] { parameter (0).setValueNotifyingHost (0.25f); },
+          { { CLAP_EVENT_PARAM_GESTURE_BEGIN, drive }, { CLAP_EVENT_PARAM_VALUE, drive }, { CLAP_EVENT_PARAM_GESTURE_END, drive } } },
+        { "the end of a gesture whose begin a block carried",
+          [&]
+          {
+              parameter (2).beginChangeGesture();
+              parameter (2).setValueNotifyingHost (0.125f);
+              clap_test::InputEvents in;
+              clap_test::OutputEvents out;
+              Block block (frames, &in.list, &out.list);
+              host.process (plugin, block.process);
+              parameter (2).endChangeGesture();
+          },
+          { { CLAP_EVENT_PARAM_GESTURE_END, wet } } },
+        { "nothing", [] {}, {} },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        host.flushRequests = 0;
+        ASSERT_TRUE (plugin->activate (plugin, 44100.0, frames, frames));
+        host.onAudioThread ([&] { plugin->start_processing (plugin); });
+
+        row.whileProcessing();
+        EXPECT_EQ (host.flushRequests.load(), 0) << "while processing, the next block carries the changes";
+
+        host.onAudioThread ([&] { plugin->stop_processing (plugin); });
+        host.runMainThreadCallbacks (plugin);
+        EXPECT_EQ (host.flushRequests.load(), row.flushed.empty() ? 0 : 1);
+
+        clap_test::OutputEvents out;
+        host.onAudioThread ([&] { flush (out); }); // active: the host flushes on its audio thread
+        EXPECT_EQ (summary (out), row.flushed);
+
+        plugin->deactivate (plugin);
+    }
+    EXPECT_EQ (host.wrongThreadCalls, 0);
+}
+
+// State that is not a parameter, changed by the user, makes the host's project need saving: the
+// host hears it through state.mark_dirty on its main thread. The host's own load does not count.
+TEST_F (ClapLayer, LearnedAndClearedMappingsAndANewProgramNameMarkTheHostsProjectDirty)
+{
+    auto* qel = dynamic_cast<QelAudioProcessor*> (processor);
+    ASSERT_NE (qel, nullptr);
+    auto* state = static_cast<const clap_plugin_state_t*> (plugin->get_extension (plugin, CLAP_EXT_STATE));
+
+    const auto marks = [this] { return host.dirtyMarks.load(); };
+
+    // The host restores a project: another program name and controller map, and no mark.
+    juce::MemoryBlock restored;
+    const auto element = juce::parseXML ("<QEL-Vesk-X version=\"5\" presetName=\"Restored\"><midimap>"
+                                         "<map param=\"volume\" controllernumber=\"9\"/></midimap></QEL-Vesk-X>");
+    PresetDocument::writeStateBlock (*element, restored);
+    clap_test::MemoryStream stream;
+    stream.bytes.assign (static_cast<const unsigned char*> (restored.getData()),
+                         static_cast<const unsigned char*> (restored.getData()) + restored.getSize());
+    ASSERT_TRUE (state->load (plugin, &stream.in));
+    const auto quiet = std::chrono::milliseconds (150); // several ticks of the 20 ms timer
+    runMainLoopUntil ([&] { return marks() > 0; }, quiet);
+    EXPECT_EQ (marks(), 0) << "the host's own load";
+
+    // A controller learned on the audio thread.
+    constexpr uint32_t frames = 64;
+    ASSERT_TRUE (plugin->activate (plugin, 44100.0, frames, frames));
+    host.onAudioThread ([&] { plugin->start_processing (plugin); });
+    parameter (0).setValueNotifyingHost (0.3f); // the parameter that changed last
+    qel->midiLearnActive = true;
+    const auto learn = [&]
+    {
+        clap_test::InputEvents in;
+        in.addMidi (0xb0, 20, 64, 0);
+        clap_test::OutputEvents out;
+        Block block (frames, &in.list, &out.list);
+        ASSERT_EQ (host.process (plugin, block.process), CLAP_PROCESS_CONTINUE);
+    };
+    learn();
+    runMainLoopUntil ([&] { return marks() > 0; });
+    EXPECT_EQ (marks(), 1) << "a learned controller";
+
+    learn();
+    runMainLoopUntil ([&] { return marks() > 1; }, quiet);
+    EXPECT_EQ (marks(), 1) << "the same binding learned again changes nothing";
+    qel->midiLearnActive = false;
+
+    qel->clearMidiMap();
+    runMainLoopUntil ([&] { return marks() > 1; });
+    EXPECT_EQ (marks(), 2) << "the map cleared";
+
+    qel->setProgramNameInternal ("Renamed");
+    runMainLoopUntil ([&] { return marks() > 2; });
+    EXPECT_EQ (marks(), 3) << "a new program name";
+
+    host.onAudioThread ([&] { plugin->stop_processing (plugin); });
+    plugin->deactivate (plugin);
+    EXPECT_EQ (host.wrongThreadCalls, 0);
 }
 
 // The play head follows a transport event from its sample on: the last slice of the block runs
@@ -528,5 +753,34 @@ TEST (ClapLayerWithoutHostTimers, AnEditorResizeNeverWaitsOnTheHostsMainThread)
     EXPECT_EQ (std::make_pair (width, height), std::make_pair (1368u, 840u)) << "the host agreed";
 
     gui->destroy (plugin);
+    plugin->destroy (plugin);
+}
+
+// Without host timers our own message thread notices the change; mark_dirty still reaches the
+// host on its main thread, through on_main_thread.
+TEST (ClapLayerWithoutHostTimers, AClearedMappingMarksTheProjectDirtyOnTheHostsMainThread)
+{
+    TempHome home;
+    clap_test::Host host (false);
+    auto* instance = new ClapPluginInstance (&host.host);
+    auto* plugin = instance->getClapPlugin();
+    ASSERT_TRUE (plugin->init (plugin));
+    auto* qel = dynamic_cast<QelAudioProcessor*> (instance->getProcessor());
+    ASSERT_NE (qel, nullptr);
+
+    {
+        const juce::ScopedLock lock (qel->midiMapLock);
+        qel->midiMap.set (7, "drive");
+    }
+    qel->clearMidiMap();
+
+    for (int i = 0; i < 200 && host.dirtyMarks == 0; ++i)
+    {
+        host.runMainThreadCallbacks (plugin);
+        juce::Thread::sleep (10);
+    }
+
+    EXPECT_EQ (host.dirtyMarks.load(), 1);
+    EXPECT_EQ (host.wrongThreadCalls, 0) << "mark_dirty is a main-thread call";
     plugin->destroy (plugin);
 }

@@ -262,8 +262,9 @@ namespace clap_test
         std::vector<clap_id> timers;
         std::vector<int> fds;
         clap_id nextTimerId = 1;
-        int flushRequests = 0;
+        std::atomic<int> flushRequests { 0 };
         int valueRescans = 0;
+        std::atomic<int> dirtyMarks { 0 }; // state.mark_dirty: the project needs saving
         std::atomic<int> callbackRequests { 0 };
         int wrongThreadCalls = 0;
 
@@ -315,9 +316,21 @@ namespace clap_test
                         self (hh).valueRescans++;
                 },
                 [] (const clap_host_t*, clap_id, clap_param_clear_flags) {},
-                [] (const clap_host_t* hh) { self (hh).flushRequests++; }
+                [] (const clap_host_t* hh)
+                {
+                    // Never from the audio thread: the plug-in is inside process or flush there.
+                    if (std::this_thread::get_id() == self (hh).audioThread.load())
+                        ++self (hh).wrongThreadCalls;
+                    self (hh).flushRequests++;
+                }
             };
-            static const clap_host_state_t state { [] (const clap_host_t*) {} };
+            static const clap_host_state_t state {
+                [] (const clap_host_t* hh)
+                {
+                    self (hh).expectMainThread();
+                    self (hh).dirtyMarks++;
+                }
+            };
             static const clap_host_latency_t latency { [] (const clap_host_t*) {} };
             static const clap_host_tail_t tail { [] (const clap_host_t*) {} };
             static const clap_host_timer_support_t timerSupport {

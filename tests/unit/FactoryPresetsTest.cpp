@@ -384,6 +384,29 @@ TEST_F (StartupPreset, DefaultPresetInASubFolderBecomesTheFirstProgram)
     EXPECT_EQ (processor.getProgramNameInternal(), "default");
 }
 
+// The start-up preset sets the program, but the instance is as new: a host that restores its
+// project right after creating it must not be told that its project changed.
+TEST_F (StartupPreset, DoesNotTellTheHostThatItsProjectChanged)
+{
+    writePreset (folder.getChildFile ("Mine/default.qelvesk"));
+    QelAudioProcessor processor;
+    ASSERT_EQ (processor.getProgramNameInternal(), "default");
+
+    struct Watcher final : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            notices += details.nonParameterStateChanged ? 1 : 0;
+        }
+        int notices = 0;
+    } watcher;
+    processor.addListener (&watcher);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100); // five ticks of the 20 ms timer
+    processor.removeListener (&watcher);
+    EXPECT_EQ (watcher.notices, 0);
+}
+
 TEST_F (StartupPreset, CapitalisedNameAndAFolderOfThatNameAreIgnored)
 {
     writePreset (folder.getChildFile ("Default.qelvesk"));

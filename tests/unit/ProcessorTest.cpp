@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #if JUCE_INTEL
  #include <xmmintrin.h>
@@ -313,4 +314,102 @@ TEST_F (ProcessorTest, SyncedLfoPhaseFollowsTheSongPositionAndStaysFiniteForAnyT
         EXPECT_LE (phase, 1.0f) << tempo;
         EXPECT_GE (phase, 0.0f) << tempo;
     }
+}
+
+//==============================================================================
+namespace
+{
+    // What a plug-in wrapper hears of the processor's state beyond its parameters.
+    struct StateChangeWatcher final : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (! details.nonParameterStateChanged)
+                return;
+            ++notices;
+            EXPECT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
+        }
+
+        int notices = 0;
+    };
+
+    // Runs the message loop until the watcher has heard something or the time is up (in steps of
+    // 10 ms), and then a little longer, so that a second notice would have arrived too.
+    int noticesAfterMessageLoop (const StateChangeWatcher& watcher, int limitMs)
+    {
+        for (int i = 0; i < limitMs / 10 && watcher.notices == 0; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+        return watcher.notices;
+    }
+}
+
+// The controller map and the program name and path are saved with the project, but the host
+// does not see them as parameters: the processor tells it (updateHostDisplay with the
+// non-parameter-state flag, on the message thread), once per burst of changes. The host's own
+// state restore is not a change of its project.
+TEST_F (ProcessorTest, ChangesOfTheControllerMapAndTheProgramTellTheHostButItsOwnRestoreDoesNot)
+{
+    StateChangeWatcher watcher;
+    processor.addListener (&watcher);
+    processor.setNonRealtime (true);
+
+    const auto learnController = [this] (int controller)
+    {
+        juce::AudioBuffer<float> audio (2, 16);
+        audio.clear();
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, controller, 64), 0);
+        processor.processBlock (audio, midi);
+    };
+
+    juce::MemoryBlock projectState;
+    {
+        QelAudioProcessor other;
+        other.setProgramNameInternal ("From the project");
+        {
+            const juce::ScopedLock lock (other.midiMapLock);
+            other.midiMap.set (30, "volume");
+        }
+        other.getStateInformation (projectState);
+    }
+    const auto presetFile = home.path().getChildFile ("Saved.qelvesk");
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+        int notices;
+    } rows[] = {
+        { "a controller learned", [&] { processor.midiLearnActive = true; learnController (20); }, 1 },
+        { "the same binding learned again", [&] { learnController (20); }, 0 },
+        { "the map cleared", [&] { processor.midiLearnActive = false; processor.clearMidiMap(); }, 1 },
+        { "an empty map cleared", [&] { processor.clearMidiMap(); }, 0 },
+        { "a new program name", [&] { processor.setProgramNameInternal ("Renamed"); }, 1 },
+        { "the same program name", [&] { processor.setProgramNameInternal ("Renamed"); }, 0 },
+        { "a new program path", [&] { processor.setProgramFullPath ("/somewhere/Renamed.qelvesk"); }, 1 },
+        { "a preset saved under a new name", [&] { EXPECT_TRUE (processor.savePreset (presetFile)); }, 1 },
+        { "a preset loaded", [&] { processor.loadPreset (presetFile); }, 1 },
+        { "the host restoring its project", [&] { processor.setStateInformation (projectState.getData(), (int) projectState.getSize()); }, 0 },
+        { "name, path and map at once",
+          [&]
+          {
+              processor.setProgramNameInternal ("Once");
+              processor.setProgramFullPath ("/somewhere/Once.qelvesk");
+              processor.clearMidiMap();
+          },
+          1 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        watcher.notices = 0;
+        row.change();
+        EXPECT_EQ (noticesAfterMessageLoop (watcher, row.notices > 0 ? 1000 : 100), row.notices);
+    }
+
+    EXPECT_EQ (processor.getProgramNameInternal(), "Once");
+    processor.removeListener (&watcher);
 }

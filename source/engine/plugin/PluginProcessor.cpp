@@ -38,7 +38,7 @@ QelAudioProcessor::QelAudioProcessor()
     }
     publishMidiMap();
 
-    midiProcessor = std::make_unique<QelMidiProcessorBase> (params.get(), [this] { takeLearnedMidiBindings(); });
+    midiProcessor = std::make_unique<QelMidiProcessorBase> (params.get(), [this] { onMessageThreadTick(); });
     channelPointers = std::make_unique<ChannelPointers>();
     channelPointers->owner = this;
     lastSampleRate = 44100.0f;
@@ -59,6 +59,10 @@ QelAudioProcessor::QelAudioProcessor()
     clearDelayRequested = false;
 
     loadStartupPreset();
+
+    // The instance starts as it was made; a host that restores its project next must not find
+    // it changed already.
+    nonParameterStateChangePending = false;
 }
 
 // A file named exactly default.<extension> anywhere below the preset folder becomes the first
@@ -318,6 +322,8 @@ void QelAudioProcessor::loadPreset (const juce::File& file)
     setProgramFullPath (file.getFullPathName());
     loadPresetXml (element.get());
     programName = file.getFileNameWithoutExtension();
+    // The file's controller map and program name are the project's now.
+    nonParameterStateChanged();
 }
 
 bool QelAudioProcessor::savePreset (const juce::File& file)
@@ -330,7 +336,7 @@ bool QelAudioProcessor::savePreset (const juce::File& file)
     const auto element = createPresetXml (name);
     if (element == nullptr || ! PresetDocument::writeFile (file, PresetDocument::toFileText (*element)))
         return false;
-    programName = name;
+    setProgramNameInternal (name);
     return true;
 }
 
@@ -366,6 +372,8 @@ void QelAudioProcessor::clearMidiMap()
 {
     const juce::ScopedLock lock (midiMapLock);
     takeLearnedMidiBindingsLocked();
+    if (midiMap.size() > 0)
+        nonParameterStateChanged();
     midiMap.clear();
     publishMidiMapLocked();
 }
@@ -395,6 +403,8 @@ bool QelAudioProcessor::takeLearnedMidiBindingsLocked()
             changed = true;
         }
     });
+    if (changed)
+        nonParameterStateChanged();
     return changed;
 }
 
@@ -413,8 +423,36 @@ void QelAudioProcessor::publishMidiMapLocked()
 
 juce::String QelAudioProcessor::getProgramFullPath() { return programFullPath.get(); }
 juce::String QelAudioProcessor::getProgramNameInternal() { return programName.get(); }
-void QelAudioProcessor::setProgramFullPath (juce::String path) { programFullPath = path; }
-void QelAudioProcessor::setProgramNameInternal (juce::String name) { programName = name; }
+void QelAudioProcessor::setProgramFullPath (juce::String path)
+{
+    if (programFullPath.get() != path)
+    {
+        programFullPath = path;
+        nonParameterStateChanged();
+    }
+}
+
+void QelAudioProcessor::setProgramNameInternal (juce::String name)
+{
+    if (programName.get() != name)
+    {
+        programName = name;
+        nonParameterStateChanged();
+    }
+}
+
+void QelAudioProcessor::nonParameterStateChanged() noexcept
+{
+    nonParameterStateChangePending = true;
+}
+
+void QelAudioProcessor::onMessageThreadTick()
+{
+    takeLearnedMidiBindings();
+
+    if (nonParameterStateChangePending.exchange (false))
+        updateHostDisplay (ChangeDetails {}.withNonParameterStateChanged (true));
+}
 
 juce::String QelAudioProcessor::getDefaultPresetDirectory() { return properties->getDefaultPresetDirectory(); }
 

@@ -100,6 +100,12 @@ public:
     // Hands the audio thread a fresh table made from `midiMap`. Takes `midiMapLock`.
     void publishMidiMap();
 
+    // State the host saves but does not see as parameters changed: the controller map, the
+    // program name or path. The host is told at the message thread's next 20 ms tick (through
+    // updateHostDisplay), so that it knows its project needs saving. The host's own state
+    // restore is not such a change, nor is the start-up preset.
+    void nonParameterStateChanged() noexcept;
+
     //==============================================================================
     std::unique_ptr<Params> params;
     std::unique_ptr<QelProperties> properties;
@@ -150,6 +156,12 @@ private:
 
     // The audio thread's copy of the controller map; see MidiMapMirror.
     MidiMapMirror midiMapMirror;
+
+    // Message thread, every 20 ms: passes on what the host has to hear of.
+    void onMessageThreadTick();
+
+    // Raised by nonParameterStateChanged on any thread, taken by the message thread's tick.
+    std::atomic<bool> nonParameterStateChangePending { false };
 
     // Filled in the constructor, only read afterwards: the parameters and their ids (as
     // zero-terminated UTF-8 that lives as long as the program) in layout order.
