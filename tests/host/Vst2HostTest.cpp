@@ -446,6 +446,52 @@ INSTANTIATE_TEST_SUITE_P (Vst2Host,
                           ::testing::ValuesIn (blockLengthCases),
                           [] (const auto& testCase) { return std::string (testCase.param.name); });
 
+// A block processed in pieces hands each piece the MIDI events due within it, at their own
+// frame: All Sound Off empties the delay lines exactly where it does with separate outputs.
+TEST_F (Vst2HostTest, MidiEventsOfABlockProcessedInPiecesTakeEffectAtTheirOwnFrame)
+{
+    Vst2Host::Instance reference, withoutEvent;
+    ASSERT_TRUE (reference.isLoaded() && withoutEvent.isLoaded());
+    for (auto* instance : { &plugin, &reference, &withoutEvent })
+        instance->resume();
+
+    VstMidiEvent allSoundOff {};
+    allSoundOff.type = kVstMidiType;
+    allSoundOff.byteSize = sizeof (allSoundOff);
+    allSoundOff.deltaFrames = 3000;
+    allSoundOff.midiData[0] = static_cast<unsigned char> (0xb0);
+    allSoundOff.midiData[1] = 120;
+    // VstEvents ends in a flexible array: room for its one pointer follows it.
+    alignas (VstEvents) unsigned char storage[sizeof (VstEvents) + sizeof (VstEvent*)] = {};
+    auto* events = reinterpret_cast<VstEvents*> (storage);
+    events->numEvents = 1;
+    events->events[0] = reinterpret_cast<VstEvent*> (&allSoundOff);
+
+    // Long enough for the echoes of the first blocks to be sounding when the event comes.
+    constexpr int frames = 4096, blocks = 12;
+    int startFrame = 0;
+    for (int block = 0; block < blocks; ++block)
+    {
+        SCOPED_TRACE ("block " + std::to_string (block));
+        if (block == blocks - 1)
+        {
+            plugin.dispatch (effProcessEvents, 0, 0, events);
+            reference.dispatch (effProcessEvents, 0, 0, events);
+        }
+        const auto got = processBlockOf (plugin, OutputLayout::missing, frames, startFrame);
+        const auto expected = processBlockOf (reference, OutputLayout::separate, frames, startFrame);
+        const auto unaffected = processBlockOf (withoutEvent, OutputLayout::separate, frames, startFrame);
+        startFrame += frames;
+
+        EXPECT_TRUE (got[0] == expected[0]);
+        if (block == blocks - 1)
+        {
+            EXPECT_TRUE (std::equal (expected[0].begin(), expected[0].begin() + 3000, unaffected[0].begin()));
+            EXPECT_FALSE (expected[0] == unaffected[0]) << "the event changed nothing";
+        }
+    }
+}
+
 // A negative length is no block: nothing is read or written, and the next block is processed.
 TEST_F (Vst2HostTest, NegativeBlockLengthIsIgnored)
 {
