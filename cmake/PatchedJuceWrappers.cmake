@@ -3,9 +3,13 @@
 # copies instead of the originals:
 #
 # - VST3: the wrapper trusts the private-data length stored at the end of a state block the host
-#   hands back, so a damaged length makes it read far outside the block.
+#   hands back, so a damaged length makes it read far outside the block. It also processes blocks
+#   longer than its buffers, throws on a parameter index out of range, reads a state stream that
+#   arrives in several reads into the start of its block, and answers a refused state as loaded.
 # - VST2: built against fst's headers, the wrapper knows some requests only by numbers fst made
 #   up; formats/vst2/Vst2Opcodes.h translates VST 2.4's own numbers before its dispatcher sees them.
+#   Its scratch channels for shared or missing outputs are overrun by blocks longer than the size
+#   announced at resume, and a pin's short label is terminated past fst's struct.
 #
 # Every piece of text to patch must be found exactly once, otherwise the configure stops: a JUCE
 # update must not drop a fix silently.
@@ -108,6 +112,186 @@ qel_patch_once (vst3_text [[
                     size -= sizeof (uint64);
                 }
 ]] "VST3 private-data length")
+
+# The processor answers whether it could load a state block (IQelStateReader); setState passes
+# that answer on, so a host hears when a block was refused and the plug-in kept its state.
+qel_patch_once (vst3_text [[
+#include <juce_audio_processors/format_types/juce_VST3Common.h>
+]] "
+#include <juce_audio_processors/format_types/juce_VST3Common.h>
+#include \"${PROJECT_SOURCE_DIR}/source/engine/plugin/QelInterfaces.h\"
+" "VST3 state reader interface")
+qel_patch_once (vst3_text [[
+    void setStateInformation (const void* data, int sizeAsInt)
+    {
+]] [[
+    // True when the processor took the block; false when it refused it and kept its state.
+    bool setStateInformation (const void* data, int sizeAsInt)
+    {
+]] "VST3 state answer")
+qel_patch_once (vst3_text [[
+        if (size > 0)
+            pluginInstance->setStateInformation (data, static_cast<int> (size));
+    }
+]] [[
+        if (size == 0)
+            return false;
+
+        if (auto* reader = dynamic_cast<IQelStateReader*> (pluginInstance))
+            return reader->applyStateInformation (data, static_cast<int> (size));
+
+        pluginInstance->setStateInformation (data, static_cast<int> (size));
+        return true;
+    }
+]] "VST3 state answer from the processor")
+qel_patch_once (vst3_text [[
+    void loadStateData (const void* data, int size)
+    {
+       #if JUCE_VST3_CAN_REPLACE_VST2
+        if (loadVST2CompatibleState ((const char*) data, size))
+            return;
+       #endif
+        setStateInformation (data, size);
+    }
+]] [[
+    bool loadStateData (const void* data, int size)
+    {
+       #if JUCE_VST3_CAN_REPLACE_VST2
+        if (loadVST2CompatibleState ((const char*) data, size))
+            return true;
+       #endif
+        return setStateInformation (data, size);
+    }
+]] "VST3 state answer through loadStateData")
+# IBStream lets read() deliver fewer bytes than asked for: each read continues where the last one
+# ended, instead of overwriting the start of the block.
+qel_patch_once (vst3_text [[
+    bool readFromMemoryStream (IBStream* state)
+    {
+]] [[
+    bool readFromMemoryStream (IBStream* state, bool& applied)
+    {
+]] "VST3 memory stream answer")
+qel_patch_once (vst3_text [[
+            for (len = 0; bytesRead > 0 && len < static_cast<int> (block.getSize()); len += bytesRead)
+                if (state->read (block.getData(), static_cast<int32> (block.getSize()), &bytesRead) != kResultOk)
+                    break;
+
+            if (len == 0)
+                return false;
+
+            block.setSize (static_cast<size_t> (len));
+]] [[
+            for (len = 0; bytesRead > 0 && len < static_cast<int> (block.getSize()); len += bytesRead)
+                if (state->read (static_cast<char*> (block.getData()) + len,
+                                 static_cast<int32> (static_cast<int> (block.getSize()) - len), &bytesRead) != kResultOk)
+                    break;
+
+            if (len == 0)
+                return false;
+
+            block.setSize (static_cast<size_t> (jmin (len, static_cast<int> (block.getSize()))));
+]] "VST3 memory stream read in chunks")
+qel_patch_once (vst3_text [[
+            loadStateData (block.getData(), (int) block.getSize());
+            return true;
+]] [[
+            applied = loadStateData (block.getData(), (int) block.getSize());
+            return true;
+]] "VST3 memory stream state answer")
+qel_patch_once (vst3_text [[
+    bool readFromUnknownStream (IBStream* state)
+    {
+]] [[
+    bool readFromUnknownStream (IBStream* state, bool& applied)
+    {
+]] "VST3 unknown stream answer")
+qel_patch_once (vst3_text [[
+        loadStateData (allData.getData(), (int) dataSize);
+        return true;
+]] [[
+        applied = loadStateData (allData.getData(), (int) dataSize);
+        return true;
+]] "VST3 unknown stream state answer")
+qel_patch_once (vst3_text [[
+            if (! getHostType().isFruityLoops() && readFromMemoryStream (state))
+                return kResultTrue;
+
+            if (readFromUnknownStream (state))
+                return kResultTrue;
+]] [[
+            // A stream that was read but whose state the processor refused is answered as such.
+            bool applied = false;
+
+            if (! getHostType().isFruityLoops() && readFromMemoryStream (state, applied))
+                return applied ? kResultTrue : kResultFalse;
+
+            if (readFromUnknownStream (state, applied))
+                return applied ? kResultTrue : kResultFalse;
+]] "VST3 setState answer")
+
+# A block longer than the buffers were prepared for (the host's maxSamplesPerBlock), or of a
+# negative length, is refused before anything is read or written.
+qel_patch_once (vst3_text [[
+        bufferMapper.updateFromProcessor (p);
+        bufferMapper.prepare (bufferSize);
+    }
+]] [[
+        bufferMapper.updateFromProcessor (p);
+        bufferMapper.prepare (bufferSize);
+        preparedBlockSize = jmax (0, bufferSize);
+    }
+]] "VST3 prepared block size")
+qel_patch_once (vst3_text [[
+    MidiBuffer midiBuffer;
+    ClientBufferMapper bufferMapper;
+]] [[
+    MidiBuffer midiBuffer;
+    ClientBufferMapper bufferMapper;
+    // The longest block bufferMapper holds; set only while the host does not process.
+    int preparedBlockSize = 0;
+]] "VST3 prepared block size member")
+qel_patch_once (vst3_text [[
+    tresult PLUGIN_API process (Vst::ProcessData& data) override
+    {
+        if (pluginInstance == nullptr)
+            return kResultFalse;
+]] [[
+    tresult PLUGIN_API process (Vst::ProcessData& data) override
+    {
+        if (pluginInstance == nullptr)
+            return kResultFalse;
+
+        if (data.numSamples < 0 || data.numSamples > preparedBlockSize)
+            return kInvalidArgument;
+]] "VST3 block length check")
+
+# The SDK's EditController::getParameterInfo looks the index up with vector::at, which throws
+# through the interface; the MIDI controller table was indexed with the host's numbers unchecked.
+qel_patch_once (vst3_text [=[
+       #if JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS
+        resultID = midiControllerToParameter[channel][midiControllerNumber];
+]=] [=[
+       #if JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS
+        if (! isPositiveAndBelow ((int) channel, (int) numElementsInArray (midiControllerToParameter))
+            || ! isPositiveAndBelow ((int) midiControllerNumber, (int) numElementsInArray (midiControllerToParameter[0])))
+            return kInvalidArgument;
+
+        resultID = midiControllerToParameter[channel][midiControllerNumber];
+]=] "VST3 MIDI controller assignment range")
+qel_patch_once (vst3_text [[
+    // Converts an incoming parameter index to a MIDI controller:
+]] [[
+    tresult PLUGIN_API getParameterInfo (Steinberg::int32 paramIndex, Vst::ParameterInfo& info) override
+    {
+        if (! isPositiveAndBelow (paramIndex, getParameterCount()))
+            return kInvalidArgument;
+
+        return EditController::getParameterInfo (paramIndex, info);
+    }
+
+    // Converts an incoming parameter index to a MIDI controller:
+]] "VST3 parameter index range")
 qel_use_patched_juce_wrapper (VST3 "VST3/juce_VST3_Wrapper.cpp" "${vst3_text}" "${vst3_including}")
 
 #-------------------------------------------------------------------------------------------------
@@ -129,4 +313,263 @@ qel_patch_once (vst2_text [[
     {
         opCode = qel::vst2::toFstOpcode (opCode);
 ]] "VST2 opcode translation")
+# The scratch channels for hosts that pass no output, or one output for several channels, are
+# made at resume instead of on the audio thread, and a block longer than they are is processed in
+# pieces that fit: neither a block size changed while resumed, nor none announced, nor a block
+# longer than announced writes past them.
+qel_patch_once (vst2_text [[
+        void release() noexcept
+        {
+            for (auto* c : tempChannels)
+                delete[] c;
+
+            tempChannels.clear();
+        }
+
+        HeapBlock<FloatType*> channels;
+        Array<FloatType*> tempChannels;  // see note in processReplacing()
+]] [[
+        // The temp channels point into `scratch`, which lives until the next resume.
+        void release() noexcept
+        {
+            tempChannels.clear();
+        }
+
+        // Made at resume, outside the audio thread: `frames` frames for each possible channel.
+        void allocateScratch (int numChannels, int frames)
+        {
+            scratch.calloc ((size_t) jmax (0, numChannels) * (size_t) frames);
+            scratchFrames = frames;
+        }
+
+        HeapBlock<FloatType*> channels;
+        Array<FloatType*> tempChannels;  // see note in processReplacing()
+        HeapBlock<FloatType> scratch;
+        int scratchFrames = 0;
+]] "VST2 scratch channels made at resume")
+qel_patch_once (vst2_text [[
+            deleteTempChannels();
+
+            processor->prepareToPlay (currentRate, currentBlockSize);
+
+            midiEvents.ensureSize (2048);
+            midiEvents.clear();
+]] [[
+            deleteTempChannels();
+
+            // Twice the announced size, as JUCE made them on the audio thread; bounded, because
+            // longer blocks are processed in pieces anyway and the size comes from the host.
+            const auto scratchFrames = 2 * jlimit (256, 8192, (int) currentBlockSize);
+            floatTempBuffers .allocateScratch (vstEffect.numInputs + vstEffect.numOutputs, scratchFrames);
+            doubleTempBuffers.allocateScratch (vstEffect.numInputs + vstEffect.numOutputs, scratchFrames);
+
+            processor->prepareToPlay (currentRate, currentBlockSize);
+
+            midiEvents.ensureSize (2048);
+            midiEvents.clear();
+            midiEventsOfPiece.ensureSize (2048);
+            midiEventsOfPiece.clear();
+]] "VST2 scratch channels allocated at resume")
+qel_patch_once (vst2_text [[
+    VstTempBuffers<float> floatTempBuffers;
+    VstTempBuffers<double> doubleTempBuffers;
+]] [[
+    VstTempBuffers<float> floatTempBuffers;
+    VstTempBuffers<double> doubleTempBuffers;
+    // The events of one piece of a block processed in pieces, at positions within the piece.
+    MidiBuffer midiEventsOfPiece;
+]] "VST2 MIDI events of a piece")
+qel_patch_once (vst2_text [[
+                                   int32 numSamples, VstTempBuffers<FloatType>& tmpBuffers)
+    {
+        const bool isMidiEffect = processor->isMidiEffect();
+]] [[
+                                   int32 numSamples, VstTempBuffers<FloatType>& tmpBuffers)
+    {
+        // A negative length is no block: nothing is read or written.
+        if (numSamples < 0)
+        {
+            midiEvents.clear();
+            return;
+        }
+
+        const bool isMidiEffect = processor->isMidiEffect();
+]] "VST2 negative block length")
+qel_patch_once (vst2_text [[
+                int i;
+                for (i = 0; i < numOut; ++i)
+                {
+                    auto* chan = tmpBuffers.tempChannels.getUnchecked(i);
+
+                    if (chan == nullptr)
+                    {
+                        chan = outputs[i];
+
+                        bool bufferPointerReusedForOtherChannels = false;
+
+                        for (int j = i; --j >= 0;)
+                        {
+                            if (outputs[j] == chan)
+                            {
+                                bufferPointerReusedForOtherChannels = true;
+                                break;
+                            }
+                        }
+
+                        // if some output channels are disabled, some hosts supply the same buffer
+                        // for multiple channels or supply a nullptr - this buggers up our method
+                        // of copying the inputs over the outputs, so we need to create unique temp
+                        // buffers in this case..
+                        if (bufferPointerReusedForOtherChannels || chan == nullptr)
+                        {
+                            chan = new FloatType [(size_t) blockSize * 2];
+                            tmpBuffers.tempChannels.set (i, chan);
+                        }
+                    }
+
+                    if (i < numIn)
+                    {
+                        if (chan != inputs[i])
+                            memcpy (chan, inputs[i], (size_t) numSamples * sizeof (FloatType));
+                    }
+                    else
+                    {
+                        FloatVectorOperations::clear (chan, numSamples);
+                    }
+
+                    tmpBuffers.channels[i] = chan;
+                }
+
+                for (; i < numIn; ++i)
+                    tmpBuffers.channels[i] = inputs[i];
+
+                {
+                    const int numChannels = jmax (numIn, numOut);
+                    AudioBuffer<FloatType> chans (tmpBuffers.channels, isMidiEffect ? 0 : numChannels, numSamples);
+
+                    if (isBypassed && processor->getBypassParameter() == nullptr)
+                        processor->processBlockBypassed (chans, midiEvents);
+                    else
+                        processor->processBlock (chans, midiEvents);
+                }
+
+                // copy back any temp channels that may have been used..
+                for (i = 0; i < numOut; ++i)
+                    if (auto* chan = tmpBuffers.tempChannels.getUnchecked(i))
+                        if (auto* dest = outputs[i])
+                            memcpy (dest, chan, (size_t) numSamples * sizeof (FloatType));
+]] [[
+                int i;
+                bool usesScratch = false;
+
+                for (i = 0; i < numOut; ++i)
+                {
+                    auto* chan = tmpBuffers.tempChannels.getUnchecked(i);
+
+                    if (chan == nullptr)
+                    {
+                        chan = outputs[i];
+
+                        bool bufferPointerReusedForOtherChannels = false;
+
+                        for (int j = i; --j >= 0;)
+                        {
+                            if (outputs[j] == chan)
+                            {
+                                bufferPointerReusedForOtherChannels = true;
+                                break;
+                            }
+                        }
+
+                        // if some output channels are disabled, some hosts supply the same buffer
+                        // for multiple channels or supply a nullptr - this buggers up our method
+                        // of copying the inputs over the outputs, so we need to create unique temp
+                        // buffers in this case..
+                        if (bufferPointerReusedForOtherChannels || chan == nullptr)
+                        {
+                            chan = tmpBuffers.scratch.getData() + (size_t) i * (size_t) tmpBuffers.scratchFrames;
+                            tmpBuffers.tempChannels.set (i, chan);
+                        }
+                    }
+
+                    usesScratch = usesScratch || tmpBuffers.tempChannels.getUnchecked(i) != nullptr;
+                }
+
+                // The host's own buffers take any length; the scratch channels only their own.
+                const int pieceFrames = usesScratch ? jmax (1, tmpBuffers.scratchFrames) : numSamples;
+                int start = 0;
+
+                do
+                {
+                    const int pieceSamples = jmin (pieceFrames, numSamples - start);
+
+                    for (i = 0; i < numOut; ++i)
+                    {
+                        auto* chan = tmpBuffers.tempChannels.getUnchecked(i);
+
+                        if (chan == nullptr)
+                            chan = outputs[i] + start;
+
+                        if (i < numIn)
+                        {
+                            if (chan != inputs[i] + start)
+                                memcpy (chan, inputs[i] + start, (size_t) pieceSamples * sizeof (FloatType));
+                        }
+                        else
+                        {
+                            FloatVectorOperations::clear (chan, pieceSamples);
+                        }
+
+                        tmpBuffers.channels[i] = chan;
+                    }
+
+                    for (; i < numIn; ++i)
+                        tmpBuffers.channels[i] = inputs[i] + start;
+
+                    // A piece gets the events due within it, moved to its own positions; events
+                    // before the block go to the first piece and those after it to the last.
+                    auto* events = &midiEvents;
+
+                    if (pieceSamples != numSamples)
+                    {
+                        midiEventsOfPiece.clear();
+
+                        for (const auto metadata : midiEvents)
+                            if ((start == 0 || metadata.samplePosition >= start)
+                                && (start + pieceSamples == numSamples || metadata.samplePosition < start + pieceSamples))
+                                midiEventsOfPiece.addEvent (metadata.data, metadata.numBytes,
+                                                            jmax (0, metadata.samplePosition - start));
+
+                        events = &midiEventsOfPiece;
+                    }
+
+                    {
+                        const int numChannels = jmax (numIn, numOut);
+                        AudioBuffer<FloatType> chans (tmpBuffers.channels, isMidiEffect ? 0 : numChannels, pieceSamples);
+
+                        if (isBypassed && processor->getBypassParameter() == nullptr)
+                            processor->processBlockBypassed (chans, *events);
+                        else
+                            processor->processBlock (chans, *events);
+                    }
+
+                    // copy back any temp channels that may have been used..
+                    for (i = 0; i < numOut; ++i)
+                        if (auto* chan = tmpBuffers.tempChannels.getUnchecked(i))
+                            if (auto* dest = outputs[i])
+                                memcpy (dest + start, chan, (size_t) pieceSamples * sizeof (FloatType));
+
+                    start += pieceSamples;
+                }
+                while (start < numSamples);
+]] "VST2 blocks longer than the scratch channels")
+# fst's VstPinProperties ends with shortLabel[kVstMaxShortLabelLen]: with the terminator, a label
+# is copied into no more than its own array.
+qel_patch_once (vst2_text [[
+            label.copyToUTF8 (properties.label, (size_t) (Vst2::kVstMaxLabelLen + 1));
+            label.copyToUTF8 (properties.shortLabel, (size_t) (Vst2::kVstMaxShortLabelLen + 1));
+]] [[
+            label.copyToUTF8 (properties.label, sizeof (properties.label));
+            label.copyToUTF8 (properties.shortLabel, sizeof (properties.shortLabel));
+]] "VST2 pin label lengths")
 qel_use_patched_juce_wrapper (VST "VST/juce_VST_Wrapper.cpp" "${vst2_text}" "${vst2_including}")

@@ -66,3 +66,37 @@ if (QEL_BUILD_SANITIZER_TESTS)
     set_tests_properties (Vst2HostMemory.PluginStaysMemoryCleanUnderValgrind PROPERTIES TIMEOUT 900
                           ENVIRONMENT_MODIFICATION "${QEL_TEST_ENVIRONMENT_MODIFICATION}")
 endif()
+
+# --- VST3, through a raw host of our own on the SDK's interfaces ----------------------------
+# Calls JUCE's VST3 hosting never makes (block lengths past the announced maximum, indices out
+# of range, state streams read in pieces), straight into the built bundle. The SDK's interface
+# ids come from its own sources, compiled here without warnings like JUCE's.
+set (QEL_VST3_SDK_DIR "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")
+set (QEL_VST3_SDK_SOURCES
+    "${QEL_VST3_SDK_DIR}/pluginterfaces/base/funknown.cpp"
+    "${QEL_VST3_SDK_DIR}/pluginterfaces/base/coreiids.cpp"
+    "${QEL_VST3_SDK_DIR}/public.sdk/source/vst/vstinitiids.cpp")
+set_source_files_properties (${QEL_VST3_SDK_SOURCES} PROPERTIES COMPILE_OPTIONS "-w")
+add_executable (qel_vst3_raw_host_tests
+    "${QEL_HOST_TEST_DIR}/Vst3RawHost.cpp"
+    "${QEL_HOST_TEST_DIR}/Vst3RawHostTest.cpp"
+    ${QEL_VST3_SDK_SOURCES})
+target_include_directories (qel_vst3_raw_host_tests PRIVATE "${QEL_HOST_TEST_DIR}")
+target_include_directories (qel_vst3_raw_host_tests SYSTEM PRIVATE "${QEL_VST3_SDK_DIR}")
+target_compile_definitions (qel_vst3_raw_host_tests PRIVATE
+    "QEL_VST3_BUNDLE=\"$<TARGET_GENEX_EVAL:QelVeskX_VST3,$<TARGET_PROPERTY:QelVeskX_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>\"")
+target_compile_options (qel_vst3_raw_host_tests PRIVATE -Wall -Wextra)
+target_link_libraries (qel_vst3_raw_host_tests PRIVATE GTest::gtest GTest::gtest_main ${CMAKE_DL_LIBS})
+add_dependencies (qel_vst3_raw_host_tests QelVeskX_VST3)
+gtest_discover_tests (qel_vst3_raw_host_tests NO_PRETTY_VALUES DISCOVERY_TIMEOUT 120
+                      PROPERTIES TIMEOUT 300 ENVIRONMENT_MODIFICATION "${QEL_TEST_ENVIRONMENT_MODIFICATION}")
+
+# The raw VST3 suite once under valgrind, as the VST2 suite above: the plug-in's VST3 build must
+# neither read nor write past its own buffers or the host's, whatever lengths and indices come in.
+if (QEL_BUILD_SANITIZER_TESTS)
+    add_test (NAME Vst3HostMemory.RawHostCallsStayMemoryCleanUnderValgrind
+              COMMAND "${QEL_VALGRIND}" --error-exitcode=1 --leak-check=no
+                      $<TARGET_FILE:qel_vst3_raw_host_tests>)
+    set_tests_properties (Vst3HostMemory.RawHostCallsStayMemoryCleanUnderValgrind PROPERTIES TIMEOUT 900
+                          ENVIRONMENT_MODIFICATION "${QEL_TEST_ENVIRONMENT_MODIFICATION}")
+endif()

@@ -1,4 +1,5 @@
 #include "support/ParameterTable.h"
+#include "ScratchHome.h"
 #include "Vst2Host.h"
 #include "support/X11ParentWindow.h"
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
+#include <cstring>
 #include <thread>
 #include <chrono>
 #include <filesystem>
@@ -22,36 +24,6 @@
 
 namespace
 {
-    // Points HOME at a fresh empty folder while a test runs: the plug-in keeps its settings file
-    // and preset folder below HOME. The same as tests/support/TempHome.h, without JUCE, which
-    // this host must not link.
-    class ScratchHome
-    {
-    public:
-        ScratchHome()
-        {
-            if (const char* previous = std::getenv ("HOME"))
-                oldHome = previous;
-            char pattern[] = "/tmp/qel-vst2-home-XXXXXX";
-            if (::mkdtemp (pattern) != nullptr)
-                folder = pattern;
-            ::setenv ("HOME", folder.c_str(), 1);
-        }
-
-        ~ScratchHome()
-        {
-            if (oldHome.empty())
-                ::unsetenv ("HOME");
-            else
-                ::setenv ("HOME", oldHome.c_str(), 1);
-            std::error_code ignored;
-            std::filesystem::remove_all (folder, ignored);
-        }
-
-    private:
-        std::string folder, oldHome;
-    };
-
     using Channels = std::vector<std::vector<float>>;
 
     // Distinct sines per channel, so that a channel copied from the wrong place shows.
@@ -351,6 +323,224 @@ INSTANTIATE_TEST_SUITE_P (Vst2Host,
                           Vst2SpeakerArrangement,
                           ::testing::ValuesIn (arrangementCases),
                           [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+//==============================================================================
+namespace
+{
+    // How a host lays out its output pointers: hosts with outputs switched off pass the same
+    // buffer for several channels, or none at all.
+    enum class OutputLayout
+    {
+        separate,
+        shared,  // outputs[1] == outputs[0]
+        missing, // outputs[1] == nullptr
+    };
+
+    struct BlockLengthCase
+    {
+        const char* name;
+        OutputLayout layout;
+        int frames;                   // the length of the blocks after the first one of 512
+        int blockSizeWhileResumed;    // sent by effSetBlockSize after the first block; 0: none
+    };
+
+    const BlockLengthCase blockLengthCases[] = {
+        { "SharedOutput1025Frames", OutputLayout::shared, 1025, 0 },
+        { "SharedOutput4096Frames", OutputLayout::shared, 4096, 0 },
+        { "SharedOutputAfterSizeChangeWhileResumed", OutputLayout::shared, 4096, 4096 },
+        { "MissingOutput1025Frames", OutputLayout::missing, 1025, 0 },
+        { "MissingOutput4096Frames", OutputLayout::missing, 4096, 0 },
+        { "MissingOutputAfterSizeChangeWhileResumed", OutputLayout::missing, 4096, 4096 },
+    };
+
+    void PrintTo (const BlockLengthCase& blockCase, std::ostream* os) { *os << blockCase.name; }
+
+    constexpr float untouched = 12345.0f;
+    constexpr int guardFrames = 64;
+
+    // One block of `frames` frames from `startFrame` on, with every input channel filled and the
+    // outputs laid out as given. Each host buffer is followed by guard frames that the plug-in
+    // must leave alone. Gives back what the host sees in its buffers: one channel per output
+    // pointer that is not null and not a repeat.
+    Channels processBlockOf (Vst2Host::Instance& instance, OutputLayout layout, int frames, int startFrame)
+    {
+        auto& effect = instance.aeffect();
+        Channels inputs (static_cast<size_t> (effect.numInputs), std::vector<float> (static_cast<size_t> (frames)));
+        for (size_t c = 0; c < inputs.size(); ++c)
+            for (int i = 0; i < frames; ++i)
+            {
+                const auto t = static_cast<double> (startFrame + i) / Vst2Host::sampleRate;
+                inputs[c][(size_t) i] = static_cast<float> (0.5 * std::sin (2.0 * M_PI * (220.0 * double (c + 1)) * t));
+            }
+
+        const auto numBuffers = layout == OutputLayout::separate ? static_cast<size_t> (effect.numOutputs) : 1u;
+        Channels buffers (numBuffers, std::vector<float> (static_cast<size_t> (frames + guardFrames), untouched));
+
+        std::vector<float*> in, out;
+        for (auto& channel : inputs)
+            in.push_back (channel.data());
+        for (int c = 0; c < effect.numOutputs; ++c)
+        {
+            if (layout == OutputLayout::separate)
+                out.push_back (buffers[(size_t) c].data());
+            else if (c == 0 || layout == OutputLayout::shared)
+                out.push_back (buffers[0].data());
+            else
+                out.push_back (nullptr);
+        }
+
+        effect.processReplacing (&effect, in.data(), out.data(), frames);
+
+        for (auto& buffer : buffers)
+        {
+            for (int i = frames; i < frames + guardFrames; ++i)
+                EXPECT_EQ (buffer[(size_t) i], untouched) << "written past the host's buffer at frame " << i;
+            buffer.resize (static_cast<size_t> (frames));
+        }
+        return buffers;
+    }
+
+    struct Vst2BlockLength : Vst2HostTest, ::testing::WithParamInterface<BlockLengthCase> {};
+}
+
+// Blocks longer than the size announced at resume (or sent again while resumed) reach the
+// plug-in's scratch channels when the host shares or leaves out an output. They give what the
+// same blocks give with separate outputs, and nothing is written past any buffer (the valgrind
+// run of this suite sees the plug-in's own buffers).
+TEST_P (Vst2BlockLength, LongerThanAnnouncedGivesWhatSeparateOutputsGive)
+{
+    const auto& param = GetParam();
+    Vst2Host::Instance reference;
+    ASSERT_TRUE (reference.isLoaded());
+
+    plugin.resume();
+    reference.resume();
+
+    int startFrame = 0;
+    for (int block = 0; block < 4; ++block)
+    {
+        SCOPED_TRACE ("block " + std::to_string (block));
+        const auto frames = block == 0 ? Vst2Host::blockSize : param.frames;
+        if (block == 1 && param.blockSizeWhileResumed > 0)
+        {
+            plugin.dispatch (effSetBlockSize, 0, param.blockSizeWhileResumed);
+            reference.dispatch (effSetBlockSize, 0, param.blockSizeWhileResumed);
+        }
+
+        const auto got = processBlockOf (plugin, param.layout, frames, startFrame);
+        const auto expected = processBlockOf (reference, OutputLayout::separate, frames, startFrame);
+        startFrame += frames;
+
+        ASSERT_EQ (got.size(), 1u);
+        ASSERT_TRUE (allFinite (expected));
+        EXPECT_GT (peak (expected[0]), 0.01f);
+        // The shared buffer holds the last channel written into it; a missing output only drops
+        // its channel.
+        const auto& expectedChannel = param.layout == OutputLayout::shared ? expected.back() : expected.front();
+        EXPECT_EQ (got[0], expectedChannel);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Vst2Host,
+                          Vst2BlockLength,
+                          ::testing::ValuesIn (blockLengthCases),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+// A block processed in pieces hands each piece the MIDI events due within it, at their own
+// frame: All Sound Off empties the delay lines exactly where it does with separate outputs.
+TEST_F (Vst2HostTest, MidiEventsOfABlockProcessedInPiecesTakeEffectAtTheirOwnFrame)
+{
+    Vst2Host::Instance reference, withoutEvent;
+    ASSERT_TRUE (reference.isLoaded() && withoutEvent.isLoaded());
+    for (auto* instance : { &plugin, &reference, &withoutEvent })
+        instance->resume();
+
+    VstMidiEvent allSoundOff {};
+    allSoundOff.type = kVstMidiType;
+    allSoundOff.byteSize = sizeof (allSoundOff);
+    allSoundOff.deltaFrames = 3000;
+    allSoundOff.midiData[0] = static_cast<unsigned char> (0xb0);
+    allSoundOff.midiData[1] = 120;
+    // VstEvents ends in a flexible array: room for its one pointer follows it.
+    alignas (VstEvents) unsigned char storage[sizeof (VstEvents) + sizeof (VstEvent*)] = {};
+    auto* events = reinterpret_cast<VstEvents*> (storage);
+    events->numEvents = 1;
+    events->events[0] = reinterpret_cast<VstEvent*> (&allSoundOff);
+
+    // Long enough for the echoes of the first blocks to be sounding when the event comes.
+    constexpr int frames = 4096, blocks = 12;
+    int startFrame = 0;
+    for (int block = 0; block < blocks; ++block)
+    {
+        SCOPED_TRACE ("block " + std::to_string (block));
+        if (block == blocks - 1)
+        {
+            plugin.dispatch (effProcessEvents, 0, 0, events);
+            reference.dispatch (effProcessEvents, 0, 0, events);
+        }
+        const auto got = processBlockOf (plugin, OutputLayout::missing, frames, startFrame);
+        const auto expected = processBlockOf (reference, OutputLayout::separate, frames, startFrame);
+        const auto unaffected = processBlockOf (withoutEvent, OutputLayout::separate, frames, startFrame);
+        startFrame += frames;
+
+        EXPECT_TRUE (got[0] == expected[0]);
+        if (block == blocks - 1)
+        {
+            EXPECT_TRUE (std::equal (expected[0].begin(), expected[0].begin() + 3000, unaffected[0].begin()));
+            EXPECT_FALSE (expected[0] == unaffected[0]) << "the event changed nothing";
+        }
+    }
+}
+
+// A negative length is no block: nothing is read or written, and the next block is processed.
+TEST_F (Vst2HostTest, NegativeBlockLengthIsIgnored)
+{
+    plugin.resume();
+    auto& effect = plugin.aeffect();
+    std::vector<float> input (Vst2Host::blockSize, 0.25f), output (Vst2Host::blockSize, untouched);
+    std::vector<float*> in ((size_t) effect.numInputs, input.data());
+    std::vector<float*> out { output.data(), output.data() };
+
+    effect.processReplacing (&effect, in.data(), out.data(), -1);
+    for (auto sample : output)
+        ASSERT_EQ (sample, untouched);
+
+    const auto after = processBlockOf (plugin, OutputLayout::shared, Vst2Host::blockSize, 0);
+    EXPECT_TRUE (allFinite (after));
+}
+
+// fst's VstPinProperties ends with the short label: the plug-in writes its labels, terminator
+// included, into the host's struct and not one byte further.
+TEST_F (Vst2HostTest, PinPropertiesStayInsideTheHostsStructWithTerminatedLabels)
+{
+    struct Guarded
+    {
+        VstPinProperties properties;
+        unsigned char guard[16];
+    };
+
+    for (const auto opcode : { effGetInputProperties, effGetOutputProperties })
+    {
+        const auto count = opcode == effGetInputProperties ? plugin.aeffect().numInputs : plugin.aeffect().numOutputs;
+        for (int index = 0; index < count; ++index)
+        {
+            SCOPED_TRACE ((opcode == effGetInputProperties ? "input " : "output ") + std::to_string (index));
+            Guarded pin;
+            std::memset (&pin, 0xab, sizeof (pin));
+            ASSERT_EQ (plugin.dispatch (opcode, index, 0, &pin.properties), 1);
+
+            for (auto byte : pin.guard)
+                ASSERT_EQ (byte, 0xab) << "written past the host's struct";
+
+            const auto& properties = pin.properties;
+            ASSERT_NE (std::memchr (properties.label, 0, sizeof (properties.label)), nullptr);
+            ASSERT_NE (std::memchr (properties.shortLabel, 0, sizeof (properties.shortLabel)), nullptr);
+            const std::string label (properties.label), shortLabel (properties.shortLabel);
+            EXPECT_FALSE (shortLabel.empty());
+            EXPECT_EQ (label.compare (0, shortLabel.size(), shortLabel), 0) << label << " / " << shortLabel;
+        }
+    }
+}
 
 //==============================================================================
 #ifndef QEL_VST2_UNLOAD_PROBE

@@ -12,7 +12,8 @@
 #include <vector>
 
 class QelAudioProcessor : public juce::AudioProcessor,
-                          public IQelProcessorInterface
+                          public IQelProcessorInterface,
+                          public IQelStateReader
 {
 public:
     // The channel pointers of the block being processed; refreshed at the start of every block
@@ -53,7 +54,7 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     // setStateInformation for a caller that must know the outcome: true when the block was read
     // and its preset element applied, false when it was refused and nothing changed.
-    bool applyStateInformation (const void* data, int sizeInBytes);
+    bool applyStateInformation (const void* data, int sizeInBytes) override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 

@@ -24,6 +24,15 @@ public:
     virtual void redo() = 0;
 };
 
+// Loads a state block a host hands back and answers whether it could: the VST3 layer passes the
+// answer on to the host.
+class IQelStateReader
+{
+public:
+    // True when the block was read and applied; false when it was refused and nothing changed.
+    virtual bool applyStateInformation (const void* data, int sizeInBytes) = 0;
+};
+
 // Finds a parameter by its id; answers nullptr for an unknown id.
 class ITreeStateWrapper
 {

@@ -1,0 +1,300 @@
+#include "Vst3RawHost.h"
+
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivsthostapplication.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#ifndef QEL_VST3_BUNDLE
+ #error "QEL_VST3_BUNDLE must name the built VST3 bundle"
+#endif
+
+using namespace Steinberg;
+
+namespace Vst3RawHost
+{
+    namespace
+    {
+        // The host side: a name, and no objects of its own to hand out.
+        class HostApplication : public Vst::IHostApplication
+        {
+        public:
+            tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
+            {
+                if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, Vst::IHostApplication::iid))
+                {
+                    *object = this;
+                    return kResultOk;
+                }
+                *object = nullptr;
+                return kNoInterface;
+            }
+
+            uint32 PLUGIN_API addRef() override { return 1; } // lives as long as the program
+            uint32 PLUGIN_API release() override { return 1; }
+
+            tresult PLUGIN_API getName (Vst::String128 name) override
+            {
+                const char text[] = "QEL raw VST3 host";
+                for (size_t i = 0; i < sizeof (text); ++i)
+                    name[i] = static_cast<Vst::TChar> (text[i]);
+                return kResultOk;
+            }
+
+            tresult PLUGIN_API createInstance (TUID, TUID, void** object) override
+            {
+                *object = nullptr;
+                return kResultFalse;
+            }
+        };
+
+        HostApplication hostApplication;
+
+        // The library is opened once per process and never closed, as hosts keep a plug-in
+        // library loaded while any instance may still have threads of its own.
+        IPluginFactory* loadFactory()
+        {
+            const std::string path = std::string (QEL_VST3_BUNDLE) + "/Contents/x86_64-linux/QEL-Vesk-X.so";
+            void* library = ::dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (library == nullptr)
+            {
+                std::fprintf (stderr, "cannot load %s: %s\n", path.c_str(), ::dlerror());
+                return nullptr;
+            }
+
+            using ModuleEntry = bool (*) (void*);
+            using GetFactory = IPluginFactory* (PLUGIN_API*) ();
+            auto entry = reinterpret_cast<ModuleEntry> (::dlsym (library, "ModuleEntry"));
+            auto getFactory = reinterpret_cast<GetFactory> (::dlsym (library, "GetPluginFactory"));
+            if (entry == nullptr || getFactory == nullptr || ! entry (library))
+            {
+                std::fprintf (stderr, "%s is no VST3 module\n", path.c_str());
+                return nullptr;
+            }
+            return getFactory();
+        }
+
+        IPluginFactory* factory()
+        {
+            static IPluginFactory* const instance = loadFactory();
+            return instance;
+        }
+
+        template <typename Interface>
+        Interface* queryFrom (FUnknown* object)
+        {
+            void* result = nullptr;
+            if (object == nullptr || object->queryInterface (Interface::iid, &result) != kResultOk)
+                return nullptr;
+            return static_cast<Interface*> (result);
+        }
+    }
+
+    //==============================================================================
+    MemoryStream::MemoryStream (std::vector<char> initialBytes, int maxBytesPerRead)
+        : data (std::move (initialBytes)), maxRead (maxBytesPerRead)
+    {
+    }
+
+    tresult PLUGIN_API MemoryStream::queryInterface (const TUID iid, void** object)
+    {
+        if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, IBStream::iid))
+        {
+            addRef();
+            *object = static_cast<IBStream*> (this);
+            return kResultOk;
+        }
+        if (FUnknownPrivate::iidEqual (iid, ISizeableStream::iid))
+        {
+            addRef();
+            *object = static_cast<ISizeableStream*> (this);
+            return kResultOk;
+        }
+        *object = nullptr;
+        return kNoInterface;
+    }
+
+    tresult PLUGIN_API MemoryStream::read (void* buffer, int32 numBytes, int32* numBytesRead)
+    {
+        const auto available = data.size() - std::min (position, data.size());
+        const auto count = std::min ({ available, static_cast<size_t> (std::max (numBytes, 0)), static_cast<size_t> (maxRead) });
+        if (count > 0)
+            std::memcpy (buffer, data.data() + position, count);
+        position += count;
+        if (numBytesRead != nullptr)
+            *numBytesRead = static_cast<int32> (count);
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API MemoryStream::write (void* buffer, int32 numBytes, int32* numBytesWritten)
+    {
+        if (numBytes < 0)
+            return kInvalidArgument;
+        const auto count = static_cast<size_t> (numBytes);
+        if (data.size() < position + count)
+            data.resize (position + count);
+        std::memcpy (data.data() + position, buffer, count);
+        position += count;
+        if (numBytesWritten != nullptr)
+            *numBytesWritten = numBytes;
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API MemoryStream::seek (int64 pos, int32 mode, int64* result)
+    {
+        int64 base = 0;
+        if (mode == kIBSeekCur)
+            base = static_cast<int64> (position);
+        else if (mode == kIBSeekEnd)
+            base = static_cast<int64> (data.size());
+        if (base + pos < 0)
+            return kInvalidArgument;
+        position = static_cast<size_t> (base + pos);
+        if (result != nullptr)
+            *result = static_cast<int64> (position);
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API MemoryStream::tell (int64* pos)
+    {
+        if (pos == nullptr)
+            return kInvalidArgument;
+        *pos = static_cast<int64> (position);
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API MemoryStream::getStreamSize (int64& size)
+    {
+        size = static_cast<int64> (data.size());
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API MemoryStream::setStreamSize (int64 size)
+    {
+        if (size < 0)
+            return kInvalidArgument;
+        data.resize (static_cast<size_t> (size));
+        return kResultOk;
+    }
+
+    //==============================================================================
+    Instance::Instance()
+    {
+        auto* pluginFactory = factory();
+        if (pluginFactory == nullptr)
+            return;
+
+        for (int32 i = 0; i < pluginFactory->countClasses(); ++i)
+        {
+            PClassInfo info {};
+            if (pluginFactory->getClassInfo (i, &info) != kResultOk || std::strcmp (info.category, kVstAudioEffectClass) != 0)
+                continue;
+
+            void* object = nullptr;
+            if (pluginFactory->createInstance (info.cid, Vst::IComponent::iid, &object) == kResultOk)
+                component = static_cast<Vst::IComponent*> (object);
+            break;
+        }
+        if (component == nullptr || component->initialize (&hostApplication) != kResultOk)
+            return;
+
+        processor = queryFrom<Vst::IAudioProcessor> (component);
+
+        TUID controllerId {};
+        void* object = nullptr;
+        if (component->getControllerClassId (controllerId) != kResultOk
+            || pluginFactory->createInstance (controllerId, Vst::IEditController::iid, &object) != kResultOk)
+            return;
+        controller = static_cast<Vst::IEditController*> (object);
+        controller->initialize (&hostApplication);
+
+        // Connected both ways, as hosts do for a component and controller made separately.
+        auto* componentConnection = queryFrom<Vst::IConnectionPoint> (component);
+        auto* controllerConnection = queryFrom<Vst::IConnectionPoint> (controller);
+        if (componentConnection != nullptr && controllerConnection != nullptr)
+        {
+            componentConnection->connect (controllerConnection);
+            controllerConnection->connect (componentConnection);
+        }
+        if (componentConnection != nullptr)
+            componentConnection->release();
+        if (controllerConnection != nullptr)
+            controllerConnection->release();
+    }
+
+    Instance::~Instance()
+    {
+        stopProcessing();
+
+        auto* componentConnection = queryFrom<Vst::IConnectionPoint> (component);
+        auto* controllerConnection = queryFrom<Vst::IConnectionPoint> (controller);
+        if (componentConnection != nullptr && controllerConnection != nullptr)
+        {
+            componentConnection->disconnect (controllerConnection);
+            controllerConnection->disconnect (componentConnection);
+        }
+        if (componentConnection != nullptr)
+            componentConnection->release();
+        if (controllerConnection != nullptr)
+            controllerConnection->release();
+
+        if (controller != nullptr)
+        {
+            controller->terminate();
+            controller->release();
+        }
+        if (processor != nullptr)
+            processor->release();
+        if (component != nullptr)
+        {
+            component->terminate();
+            component->release();
+        }
+    }
+
+    bool Instance::startProcessing (int maxSamplesPerBlock)
+    {
+        Vst::ProcessSetup setup {};
+        setup.processMode = Vst::kRealtime;
+        setup.symbolicSampleSize = Vst::kSample32;
+        setup.maxSamplesPerBlock = maxSamplesPerBlock;
+        setup.sampleRate = sampleRate;
+
+        // Hosts switch on the buses the plug-in marks active by default (main in and out).
+        for (const auto direction : { Vst::kInput, Vst::kOutput })
+            for (int32 bus = 0; bus < component->getBusCount (Vst::kAudio, direction); ++bus)
+            {
+                Vst::BusInfo info {};
+                if (component->getBusInfo (Vst::kAudio, direction, bus, info) == kResultOk
+                    && (info.flags & Vst::BusInfo::kDefaultActive) != 0)
+                    component->activateBus (Vst::kAudio, direction, bus, true);
+            }
+
+        if (processor->setupProcessing (setup) != kResultOk || component->setActive (true) != kResultOk)
+            return false;
+        active = true;
+        return processor->setProcessing (true) == kResultOk;
+    }
+
+    void Instance::stopProcessing()
+    {
+        if (! active)
+            return;
+        processor->setProcessing (false);
+        component->setActive (false);
+        active = false;
+    }
+
+    std::vector<char> Instance::getState()
+    {
+        MemoryStream stream;
+        if (component->getState (&stream) != kResultOk)
+            return {};
+        return stream.bytes();
+    }
+}
