@@ -185,6 +185,36 @@ TEST (StarClick, AClickThatCannotBeSavedSaysSoAndCreatesNothing)
         clickStar (browser, "Echo");
         EXPECT_FALSE (BrowserFixture::isShowingMessage (browser));
         EXPECT_TRUE (isMarked (browser, "Echo"));
-        EXPECT_EQ (FavoritesFile::readLines (fixture.root.getChildFile (FavoritesFile::fileName)), juce::StringArray ("User  Echo"));
+        EXPECT_EQ (FavoritesFile::readLines (fixture.root.getChildFile (FavoritesFile::fileName)),
+                   juce::StringArray ("User  Echo"));
     }
+}
+
+// A rename changes a favourite's key, so the favourites file is rewritten; when it cannot be, the
+// rename stands and the user hears that the favourites were not saved.
+TEST (StarClick, ARenameWhoseFavouriteCannotBeSavedSaysSo)
+{
+    BrowserFixture fixture;
+    fixture.writeUserPreset ("User/Echo.qelvesk");
+    auto& browser = fixture.open();
+    clickStar (browser, "Echo");
+    ASSERT_TRUE (isMarked (browser, "Echo"));
+
+    // Another instance has since left more than is read.
+    const auto favourites = fixture.root.getChildFile (FavoritesFile::fileName);
+    juce::MemoryOutputStream text;
+    text << "User  Echo";
+    for (int i = 0; text.getDataSize() <= static_cast<size_t> (FavoritesFile::maximumBytes); ++i)
+        text << "\r\nOther  Preset " << i;
+    ASSERT_TRUE (favourites.replaceWithData (text.getData(), text.getDataSize()));
+    const auto before = contentOf (favourites);
+
+    BrowserFixture::selectByName (browser, "Echo");
+    BrowserFixture::type (browser.nameEditor, "Echo Two");
+    BrowserFixture::press (*browser.saveButton);
+
+    EXPECT_TRUE (fixture.root.getChildFile ("User/Echo Two.qelvesk").existsAsFile());
+    EXPECT_TRUE (contentOf (favourites) == before);
+    EXPECT_TRUE (showsNotSaved (browser));
+    EXPECT_FALSE (isMarked (browser, "Echo Two"));
 }

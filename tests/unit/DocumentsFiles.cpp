@@ -178,9 +178,18 @@ TEST_F (DocumentsFiles, APipeIsNeverOpenedByAnyReaderOfOutsideFiles)
         const char* name;
         std::function<void()> read;
     } readers[] = {
-        { "the document reader", [&] { juce::MemoryBlock bytes; EXPECT_FALSE (PresetDocument::readFileBytes (pipe, bytes)); } },
+        { "the document reader",
+          [&]
+          {
+              juce::MemoryBlock bytes;
+              EXPECT_FALSE (PresetDocument::readFileBytes (pipe, bytes));
+          } },
         { "the settings guard",
-          [&] { EXPECT_EQ (QelPropertiesBase::inspectSettingsFile (pipe), QelPropertiesBase::SettingsFileState::unreadable); } },
+          [&]
+          {
+              EXPECT_EQ (QelPropertiesBase::inspectSettingsFile (pipe),
+                         QelPropertiesBase::SettingsFileState::unreadable);
+          } },
         { "the favourites reader", [&] { EXPECT_FALSE (FavoritesFile::tryReadLines (pipe).has_value()); } },
         { "the preset loader", [&] { processor.loadPreset (pipe); } },
     };
@@ -204,8 +213,9 @@ TEST_F (DocumentsFiles, APipeIsNeverOpenedByAnyReaderOfOutsideFiles)
 
         const auto isAsleep = [&]
         {
-            const auto stat = juce::File ("/proc/self/task/" + juce::String (writerThread.load()) + "/stat").loadFileAsString();
-            return writerThread.load() != 0 && stat.fromLastOccurrenceOf (")", false, false).trimStart().startsWith ("S");
+            const auto task = juce::File ("/proc/self/task/" + juce::String (writerThread.load()));
+            const auto state = task.getChildFile ("stat").loadFileAsString().fromLastOccurrenceOf (")", false, false);
+            return writerThread.load() != 0 && state.trimStart().startsWith ("S");
         };
         for (int i = 0; i < 500 && ! isAsleep(); ++i)
             juce::Thread::sleep (2);

@@ -322,8 +322,10 @@ namespace SettingsRecovery
                 ::_exit (99);
             ::close (lowestFree);
             const rlimit openFiles { static_cast<rlim_t> (lowestFree), static_cast<rlim_t> (lowestFree) };
-            if (::setrlimit (RLIMIT_NOFILE, &openFiles) != 0 || ::open ("/dev/null", O_RDONLY | O_CLOEXEC) >= 0 || errno != EMFILE)
+            if (::setrlimit (RLIMIT_NOFILE, &openFiles) != 0)
                 ::_exit (98);
+            if (::open ("/dev/null", O_RDONLY | O_CLOEXEC) >= 0 || errno != EMFILE)
+                ::_exit (97); // the limit would not show
             ::_exit (call());
         }
         int status = 0;

@@ -202,7 +202,8 @@ QelPropertiesBase::SettingsFileState QelPropertiesBase::inspectSettingsFile (con
         return SettingsFileState::unreadable;
 
     // A leading byte-order mark is skipped, as the framework's reader and the preset reader skip it.
-    const auto document = PresetDocument::parseText (juce::String::createStringFromData (text, static_cast<int> (bytes.getSize())));
+    const auto document = PresetDocument::parseText (
+        juce::String::createStringFromData (text, static_cast<int> (bytes.getSize())));
     if (document == nullptr || ! document->getTagName().equalsIgnoreCase ("PROPERTIES"))
         return SettingsFileState::unreadable;
 

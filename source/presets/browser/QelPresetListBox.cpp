@@ -231,11 +231,11 @@ bool QelPresetListBox::saveRelativeFavoritePresetPaths()
     applyFavoriteKeys (syncedFavoriteKeys);
 
     const StringSetIgnoringCase synced (syncedFavoriteKeys), own (ownKeys);
-    const auto inOtherSet = [] (const juce::StringArray& keys, const StringSetIgnoringCase& other)
+    const auto allIn = [] (const juce::StringArray& keys, const StringSetIgnoringCase& set)
     {
-        return std::any_of (keys.begin(), keys.end(), [&other] (const juce::String& key) { return ! other.contains (key); });
+        return std::all_of (keys.begin(), keys.end(), [&set] (const juce::String& key) { return set.contains (key); });
     };
-    return ! inOtherSet (ownKeys, synced) && ! inOtherSet (syncedFavoriteKeys, own);
+    return allIn (ownKeys, synced) && allIn (syncedFavoriteKeys, own);
 }
 
 //==============================================================================

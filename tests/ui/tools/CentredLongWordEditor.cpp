@@ -11,7 +11,8 @@ int main()
     // A few lines' worth: the text must end above the editor's bottom, or the layout never looks
     // for its vertical offset.
     const juce::String oneLongWord = juce::String::repeatedString ("abcdefghij", 15);
-    for (const auto justification : { juce::Justification::centred, juce::Justification::bottomLeft, juce::Justification::topLeft })
+    for (const auto justification :
+         { juce::Justification::centred, juce::Justification::bottomLeft, juce::Justification::topLeft })
     {
         juce::TextEditor editor;
         editor.setMultiLine (true, true);
@@ -27,7 +28,8 @@ int main()
         // Wrapped into lines, and (where the height has no offset in it) ending well above the
         // bottom: else the layout meant was not tried.
         const auto lines = (float) editor.getTextHeight() / editor.getFont().getHeight();
-        if (lines < 4.0f || (justification == juce::Justification::topLeft && editor.getTextHeight() > editor.getHeight() / 2))
+        if (lines < 4.0f
+            || (justification == juce::Justification::topLeft && editor.getTextHeight() > editor.getHeight() / 2))
             return 2;
     }
     return 0;
