@@ -94,13 +94,16 @@ qel_patch_once (qel_text_editor [[
 
     bool chunkLongAtom (bool shouldStartNewLine)
     {
-        longAtomRest += longAtom.numChars;
-        longAtomRestLength -= longAtom.numChars;
-        const auto numRemaining = longAtomRestLength;
+        // Nothing is moved once the word is used up: callers ask again after the end (the
+        // vertical offset of any justification but top does), and stepping the pointer over the
+        // piece once more would read past the end of the word.
+        const auto numRemaining = longAtomRestLength - longAtom.numChars;
 
         if (numRemaining <= 0)
             return false;
 
+        longAtomRest += longAtom.numChars;
+        longAtomRestLength = numRemaining;
         indexInText += longAtom.numChars;
 
         // The start of the rest laid out is long enough when a glyph beyond the line's end is

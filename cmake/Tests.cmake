@@ -129,6 +129,18 @@ if (QEL_BUILD_SANITIZER_TESTS)
                           PROPERTIES TIMEOUT 300 ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
 endif()
 
+# The patched TextEditor (cmake/PatchedJuceTextEditor.cmake) wrapping a word longer than a line
+# in a centred or bottom-justified editor, under valgrind: it must read nothing past the word.
+if (QEL_BUILD_SANITIZER_TESTS)
+    find_program (QEL_VALGRIND valgrind REQUIRED)
+    add_executable (qel_text_editor_memory tests/ui/tools/CentredLongWordEditor.cpp)
+    qel_link_core (qel_text_editor_memory)
+    add_test (NAME TextEditorMemory.ALongWordInACentredEditorIsReadOnlyWithinItself
+              COMMAND "${QEL_VALGRIND}" --error-exitcode=1 --leak-check=no $<TARGET_FILE:qel_text_editor_memory>)
+    set_tests_properties (TextEditorMemory.ALongWordInACentredEditorIsReadOnlyWithinItself PROPERTIES TIMEOUT 300
+                          ENVIRONMENT_MODIFICATION "${QEL_TEST_ENVIRONMENT_MODIFICATION}")
+endif()
+
 # Host-level tests of the built deliverables, sanitizer runs and fuzz targets.
 include (tests/host/HostTests.cmake OPTIONAL)
 include (cmake/Fuzz.cmake OPTIONAL)

@@ -1,10 +1,18 @@
 #include "engine/plugin/PluginProcessor.h"
 #include "engine/documents/PresetDocument.h"
+#include "engine/documents/QelProperties.h"
+#include "presets/catalogue/FavoritesFile.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -156,6 +164,73 @@ TEST_F (DocumentsFiles, APipeNamedLikeAPresetIsNotWaitedOn)
 
     processor.loadPreset (pipe.getFullPathName()); // would block forever if it were opened for reading
     EXPECT_EQ (processor.getProgramFullPath(), pipe.getFullPathName());
+}
+
+// Opening a pipe for reading releases a writer waiting on it, however briefly it stays open; the
+// readers of presets, settings and favourites must look at the type first and not open it at all.
+TEST_F (DocumentsFiles, APipeIsNeverOpenedByAnyReaderOfOutsideFiles)
+{
+    const auto pipe = folder.getChildFile ("Pipe.qelvesk");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    struct Reader
+    {
+        const char* name;
+        std::function<void()> read;
+    } readers[] = {
+        { "the document reader",
+          [&]
+          {
+              juce::MemoryBlock bytes;
+              EXPECT_FALSE (PresetDocument::readFileBytes (pipe, bytes));
+          } },
+        { "the settings guard",
+          [&]
+          {
+              EXPECT_EQ (QelPropertiesBase::inspectSettingsFile (pipe),
+                         QelPropertiesBase::SettingsFileState::unreadable);
+          } },
+        { "the favourites reader", [&] { EXPECT_FALSE (FavoritesFile::tryReadLines (pipe).has_value()); } },
+        { "the preset loader", [&] { processor.loadPreset (pipe); } },
+    };
+
+    for (const auto& reader : readers)
+    {
+        SCOPED_TRACE (reader.name);
+
+        // A writer that opens the pipe waits until a reader opens it: it stays asleep exactly as
+        // long as nobody opens the pipe for reading.
+        std::atomic<pid_t> writerThread { 0 };
+        std::atomic<bool> writerReleased { false };
+        std::thread writer ([&]
+        {
+            writerThread = static_cast<pid_t> (::syscall (SYS_gettid));
+            const int descriptor = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_CLOEXEC);
+            writerReleased = true;
+            if (descriptor >= 0)
+                ::close (descriptor);
+        });
+
+        const auto isAsleep = [&]
+        {
+            const auto task = juce::File ("/proc/self/task/" + juce::String (writerThread.load()));
+            const auto state = task.getChildFile ("stat").loadFileAsString().fromLastOccurrenceOf (")", false, false);
+            return writerThread.load() != 0 && state.trimStart().startsWith ("S");
+        };
+        for (int i = 0; i < 500 && ! isAsleep(); ++i)
+            juce::Thread::sleep (2);
+        EXPECT_TRUE (isAsleep()) << "the writer never began to wait";
+
+        reader.read();
+        juce::Thread::sleep (50);
+        EXPECT_FALSE (writerReleased.load()) << "the pipe was opened";
+
+        // Let the writer go.
+        const int release = ::open (pipe.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        writer.join();
+        if (release >= 0)
+            ::close (release);
+    }
 }
 
 TEST_F (DocumentsFiles, DocumentContentNeverChoosesWhereFilesAreWritten)

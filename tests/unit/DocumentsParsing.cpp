@@ -52,7 +52,6 @@ TEST (DocumentsParsing, TextsTheParserCannotBeTrustedWithAreRefused)
         "<a b='1'c='2'/>",
         "<a>&unknown;</a>",
         "<a>&amp</a>",
-        "<a>&#xd800;</a>",
         "<a>&#x110000;</a>",
         "<a>&#0;</a>",
         "<a>&#123456789012345;</a>",
@@ -70,6 +69,33 @@ TEST (DocumentsParsing, TextsTheParserCannotBeTrustedWithAreRefused)
         EXPECT_FALSE (isPlain (text)) << text;
         EXPECT_EQ (PresetDocument::parseText (text), nullptr) << text;
     }
+}
+
+// A file name whose bytes decode to a lone surrogate (ED A0 80) becomes the program name, and a
+// folder of that kind a stored path: the framework writes the character as a numeric reference.
+// Presets, state blocks and the settings file carrying one must read back as they were written.
+TEST (DocumentsParsing, ALoneSurrogateWrittenByTheFrameworkIsReadBack)
+{
+    const juce::String name (juce::CharPointer_UTF8 ("Echo \xed\xa0\x80 \xed\xbf\xbf"));
+    juce::XmlElement written (PresetDocument::tagName);
+    written.setAttribute (PresetDocument::presetNameAttribute, name);
+
+    for (const auto& text : { written.toString(), written.toString (juce::XmlElement::TextFormat().singleLine()) })
+    {
+        ASSERT_TRUE (text.contains ("&#55296;")) << text;
+        const auto read = PresetDocument::parseText (text);
+        ASSERT_NE (read, nullptr) << text;
+        EXPECT_EQ (read->getStringAttribute (PresetDocument::presetNameAttribute), name);
+    }
+
+    juce::MemoryBlock state;
+    PresetDocument::writeStateBlock (written, state);
+    const auto restored = PresetDocument::readStateBlock (state.getData(), static_cast<int> (state.getSize()));
+    ASSERT_NE (restored, nullptr);
+    EXPECT_EQ (restored->getStringAttribute (PresetDocument::presetNameAttribute), name);
+
+    for (const char* outOfRange : { "<a>&#x110000;</a>", "<a>&#1114112;</a>", "<a>&#0;</a>" })
+        EXPECT_EQ (PresetDocument::parseText (outOfRange), nullptr) << outOfRange;
 }
 
 TEST (DocumentsParsing, OnlyWellFormedUtf8IsAccepted)

@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace SettingsRecovery
@@ -300,4 +304,114 @@ TEST (DamagedSettingsFile, AFileThisUserMayNotReadIsKeptToo)
     const auto kept = keptFiles (home);
     ASSERT_EQ (kept.size(), 1);
     EXPECT_EQ (contentOf (kept[0]), original);
+}
+
+namespace SettingsRecovery
+{
+    // Runs `call` in a child process that may open no file at all (every open fails with EMFILE,
+    // as in a host at its open-file limit), after `before` ran there without the limit. Answers
+    // the child's exit code: `call`'s answer, or a code above 100 when the child died.
+    int inChildWithoutFreeDescriptors (const std::function<void()>& before, const std::function<int()>& call)
+    {
+        const pid_t child = ::fork();
+        if (child == 0)
+        {
+            before();
+            const int lowestFree = ::fcntl (0, F_DUPFD_CLOEXEC, 0);
+            if (lowestFree < 0)
+                ::_exit (99);
+            ::close (lowestFree);
+            const rlimit openFiles { static_cast<rlim_t> (lowestFree), static_cast<rlim_t> (lowestFree) };
+            if (::setrlimit (RLIMIT_NOFILE, &openFiles) != 0)
+                ::_exit (98);
+            if (::open ("/dev/null", O_RDONLY | O_CLOEXEC) >= 0 || errno != EMFILE)
+                ::_exit (97); // the limit would not show
+            ::_exit (call());
+        }
+        int status = 0;
+        while (::waitpid (child, &status, 0) < 0 && errno == EINTR) {}
+        return WIFEXITED (status) ? WEXITSTATUS (status) : 100 + WTERMSIG (status);
+    }
+}
+
+// A healthy file that cannot be opened at the moment (the host is out of file descriptors) says
+// nothing about itself: it is neither moved aside nor written over, at start-up or at a change;
+// the instance keeps its values in memory.
+TEST (SettingsFileNotReadableNow, IsLeftAsItIsAndTheInstanceKeepsItsValuesInMemory)
+{
+    TempHome home;
+    const auto settings = settingsFileOf (home);
+    const auto original = bytesOf (wellFormedText (home));
+    writeBytes (settings, original);
+
+    std::unique_ptr<QelProperties> running;
+    struct Case
+    {
+        const char* name;
+        std::function<void()> before;
+        std::function<int()> call;
+    } cases[] = {
+        { "building the settings object", [] {},
+          []
+          {
+              auto properties = buildSettings();
+              properties->setScale (3.0f);
+              return properties->getScale() == 3.0f ? 0 : 1;
+          } },
+        { "a change by an instance built before", [&] { running = buildSettings(); },
+          [&]
+          {
+              running->setScale (3.0f);
+              running->setProperty ("Colors", "ff000000");
+              running->reloadFromFile();
+              return running->getScale() == 3.0f && running->getProperty ("Colors", {}) == "ff000000" ? 0 : 1;
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (inChildWithoutFreeDescriptors (c.before, c.call), 0) << c.name;
+        EXPECT_EQ (contentOf (settings), original) << c.name;
+        EXPECT_EQ (keptFiles (home).size(), 0) << c.name;
+    }
+
+    // The file is still the user's: the next normal start reads it.
+    auto properties = buildSettings();
+    EXPECT_FLOAT_EQ (properties->getScale(), 2.0f);
+    EXPECT_EQ (properties->getProperty ("Colors", "none"), "ff102030 ff405060");
+}
+
+// Editors and other programs put a UTF-8 byte-order mark before the text; the framework's reader
+// and the preset reader skip it, and so does the guard.
+TEST (SettingsFile, OneThatBeginsWithAByteOrderMarkIsRead)
+{
+    TempHome home;
+    auto bytes = juce::MemoryBlock ("\xef\xbb\xbf", 3);
+    bytes.append (bytesOf (wellFormedText (home)).getData(), bytesOf (wellFormedText (home)).getSize());
+    writeBytes (settingsFileOf (home), bytes);
+
+    auto properties = buildSettings();
+    EXPECT_EQ (keptFiles (home).size(), 0);
+    EXPECT_FLOAT_EQ (properties->getScale(), 2.0f);
+    EXPECT_EQ (properties->getProperty ("Colors", "none"), "ff102030 ff405060");
+}
+
+// A folder whose name holds bytes that decode to a lone surrogate (ED A0 80) is a usable folder;
+// the save dialog stores it, and the framework writes it as a numeric reference that its own
+// reader takes back. Whatever this object writes must pass its own guard at the next start.
+TEST (SettingsFile, APathWhoseBytesDecodeToASurrogateIsStoredAndReadBackUsable)
+{
+    TempHome home;
+    const auto folder = home.path().getChildFile (juce::String (juce::CharPointer_UTF8 ("Echo \xed\xa0\x80 Presets")));
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (folder.isDirectory());
+
+    buildSettings()->setProperty ("PreviousSampleSavePathKey", folder.getFullPathName());
+    ASSERT_TRUE (settingsFileOf (home).loadFileAsString().contains ("&#55296;"));
+
+    auto properties = buildSettings();
+    EXPECT_EQ (keptFiles (home).size(), 0);
+    const auto stored = properties->getProperty ("PreviousSampleSavePathKey", {});
+    EXPECT_EQ (stored, folder.getFullPathName());
+    EXPECT_TRUE (juce::File (stored).isDirectory());
 }

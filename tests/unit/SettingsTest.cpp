@@ -124,6 +124,7 @@ TEST (SettingsFileLock, TwoLocksOnOneFileInOneProcessExcludeEachOther)
 {
     TempHome home;
     const auto lockFile = FileLock::besideFile (settingsFile (home));
+    ASSERT_TRUE (lockFile.getParentDirectory().createDirectory()); // the holder's to make, not the lock's
     const FileLock first (lockFile), second (lockFile);
 
     auto held = std::make_unique<FileLock::ScopedHold> (first);

@@ -22,11 +22,21 @@ FileLock::ScopedHold::ScopedHold (const FileLock& lock, int timeoutMilliseconds)
     if (file == juce::File())
         return;
 
-    file.getParentDirectory().createDirectory(); // a failure shows as an unopened lock file
-
+    // No folder is made here: a lock in a folder that has gone (a preset folder removed, a drive
+    // not mounted) must fail, not build the folder anew elsewhere.
+    const auto path = file.getFullPathName();
     do
-        descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+        descriptor = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     while (descriptor < 0 && errno == EINTR);
+
+    // A lock file that another user made (mode 0644) cannot be opened for writing, and flock does
+    // not need that: a descriptor opened for reading locks the same.
+    if (descriptor < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+    {
+        do
+            descriptor = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        while (descriptor < 0 && errno == EINTR);
+    }
 
     if (descriptor < 0)
         return;

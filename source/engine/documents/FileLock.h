@@ -12,9 +12,10 @@
 // one host passed straight through each other's, and closing any descriptor of the lock file
 // anywhere in the process dropped it.)
 //
-// The lock file is created when missing, never followed through a link (it must not make a file
-// elsewhere) and must be a regular file. When it cannot be used the hold is not locked, and the
-// holder decides whether to go on without it.
+// The lock file is created when missing (its folder is not: that is the holder's to make), never
+// followed through a link (it must not make a file elsewhere) and must be a regular file. One that
+// this user may only read works as well, whoever made it. When it cannot be used the hold is not
+// locked, and the holder decides whether to go on without it.
 //
 // Not re-entrant: a thread that holds it must not take it again.
 class FileLock

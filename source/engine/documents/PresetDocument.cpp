@@ -1,5 +1,6 @@
 #include "engine/documents/PresetDocument.h"
 
+#include "engine/documents/FileBytes.h"
 #include "engine/documents/FileNames.h"
 
 #include <algorithm>
@@ -232,37 +233,9 @@ bool writeFile (const juce::File& target, const juce::String& text)
 
 bool readFileBytes (const juce::File& file, juce::MemoryBlock& data)
 {
-    // Only regular files: a folder gives nothing, and a pipe or device could block or never end.
-    // The type is that of what was opened, and opening never waits (for a pipe's writer, say).
-    const int descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
-
-    struct stat info {};
-    auto readable = ::fstat (descriptor, &info) == 0 && S_ISREG (info.st_mode) && info.st_size <= maximumTextBytes;
-    if (readable)
-    {
-        // One byte more than the limit tells a file that grew meanwhile.
-        data.setSize (static_cast<size_t> (maximumTextBytes) + 1);
-        size_t total = 0;
-        while (total < data.getSize())
-        {
-            const auto got = ::read (descriptor, static_cast<char*> (data.getData()) + total, data.getSize() - total);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-            {
-                readable = got == 0;
-                break;
-            }
-            total += static_cast<size_t> (got);
-        }
-        data.setSize (total);
-        readable = readable && total > 0 && total <= static_cast<size_t> (maximumTextBytes);
-    }
-
-    ::close (descriptor);
-    return readable;
+    // Only regular files: a folder gives nothing, and a pipe or device could block, never end,
+    // or do something of its own when opened; FileBytes never opens one.
+    return FileBytes::read (file, maximumTextBytes, data) == FileBytes::Outcome::read && data.getSize() > 0;
 }
 
 std::unique_ptr<juce::XmlElement> readFile (const juce::File& file)
@@ -548,7 +521,10 @@ namespace
                 if (digits == 0 || p >= end)
                     return false;
                 ++p;
-                return code >= 1 && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
+                // Surrogates included: the framework writes a lone one (a file name whose bytes
+                // decode to one, say) as such a reference, and its parser turns it back into the
+                // same text, so that everything written is read back.
+                return code >= 1 && code <= 0x10ffff;
             }
 
             for (const char* predefined : { "amp;", "lt;", "gt;", "quot;", "apos;" })

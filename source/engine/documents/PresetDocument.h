@@ -64,7 +64,8 @@ namespace PresetDocument
     bool writeFile (const juce::File& target, const juce::String& text);
 
     // The bytes of a document file: a regular file of 1 to maximumTextBytes bytes. False for
-    // anything else (missing, unreadable, empty, a folder, a pipe or device, too large).
+    // anything else (missing, unreadable, empty, a folder, a pipe or device, too large); a pipe or
+    // a device is never opened (FileBytes).
     bool readFileBytes (const juce::File& file, juce::MemoryBlock& data);
 
     // Reads a preset file (readFileBytes) and parses it as an XML document; nullptr when it cannot
@@ -87,9 +88,10 @@ namespace PresetDocument
     // True when the text is a plain XML document of the kind presets are: optional declaration,
     // comments and processing instructions before one root element; below it only elements
     // with quoted attributes, text, comments, CDATA and the predefined and numeric character
-    // entities (code points 1 to 0x10FFFF, no surrogates); names of ASCII letters, digits and
-    // "_-:."; at most maximumNestingDepth levels and maximumAttributes attributes. Anything
-    // after the root element is ignored, as the parser ignores it.
+    // entities (code points 1 to 0x10FFFF, lone surrogates included: the framework writes
+    // those); names of ASCII letters, digits and "_-:."; at most maximumNestingDepth levels and
+    // maximumAttributes attributes. Anything after the root element is ignored, as the parser
+    // ignores it.
     //
     // The framework's parser trusts its input: it recurses once per nesting level, keeps
     // parsing after an error, and loops forever on a processing instruction followed by text

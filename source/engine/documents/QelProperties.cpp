@@ -1,5 +1,6 @@
 #include "engine/documents/QelProperties.h"
 
+#include "engine/documents/FileBytes.h"
 #include "engine/documents/PresetDocument.h"
 
 #include <cerrno>
@@ -16,6 +17,13 @@ namespace
     bool beginsLikeAnAbsolutePath (const juce::String& path)
     {
         return path.startsWithChar ('/') || path.startsWithChar ('~');
+    }
+
+    void logLeftAsItIs (const juce::File& file, const char* whatStaysInMemory)
+    {
+        juce::Logger::writeToLog ("QEL-Vesk-X: the settings file " + file.getFullPathName()
+                                  + " could not be read just now; it is left as it is, and " + whatStaysInMemory
+                                  + " kept in memory only.");
     }
 }
 
@@ -40,6 +48,7 @@ QelPropertiesBase::QelPropertiesBase (const juce::String& applicationNameToUse,
     fileLock = std::make_unique<FileLock> (FileLock::besideFile (options.getDefaultFile()));
     appProperties.setStorageParameters (options);
     {
+        makeSettingsFolder();
         const FileLock::ScopedHold hold (*fileLock);
         openSettings();
         repairPresetsDirectorySetting();
@@ -61,21 +70,41 @@ juce::PropertiesFile& QelPropertiesBase::settings()
 }
 
 // The framework reads the file as soon as the user settings are opened, so an unreadable one is
-// moved aside first. Where it cannot be moved, the framework never gets to see it: the values
-// live in memory only, starting from the defaults. The caller holds the settings file lock.
+// moved aside first. Where it cannot be moved, or where the file could not be read just now, the
+// framework's copy is never written: the values live in memory only, starting from the defaults.
+// The caller holds the settings file lock.
 void QelPropertiesBase::openSettings()
 {
     const auto file = options.getDefaultFile();
-    if (inspectSettingsFile (file) == SettingsFileState::unreadable && keepUnreadableSettingsFile (file) == juce::File())
-        settingsInMemoryOnly = std::make_unique<juce::PropertiesFile> (juce::File(), options);
-    else
-        appProperties.getUserSettings();
+    switch (inspectSettingsFile (file))
+    {
+        case SettingsFileState::absent:
+        case SettingsFileState::readable:
+            // The framework's own read may still fail for a moment (the last descriptor taken
+            // meanwhile); its empty copy must then never be saved over the file.
+            if (appProperties.getUserSettings()->isValidFile())
+                return;
+            logLeftAsItIs (file, "settings are");
+            break;
+        case SettingsFileState::unreadable:
+            if (keepUnreadableSettingsFile (file) != juce::File())
+            {
+                appProperties.getUserSettings();
+                return;
+            }
+            break;
+        case SettingsFileState::unavailable:
+            logLeftAsItIs (file, "settings are");
+            break;
+    }
+
+    settingsInMemoryOnly = std::make_unique<juce::PropertiesFile> (juce::File(), options);
 }
 
 // Brings this copy up to date with the file, if the file can be read; otherwise this copy's
 // values stay as they are. When asked, an unreadable file is moved aside, so that the next save
-// cannot replace it. Answers whether the file may be written now. The caller holds the settings
-// file lock.
+// cannot replace it; one that could not be read just now is left as it is and not written.
+// Answers whether the file may be written now. The caller holds the settings file lock.
 bool QelPropertiesBase::refreshFromFile (bool clearTheWayForWriting)
 {
     if (settingsInMemoryOnly != nullptr)
@@ -89,9 +118,17 @@ bool QelPropertiesBase::refreshFromFile (bool clearTheWayForWriting)
         case SettingsFileState::readable:
             if (settings().reload())
                 return true;
-            break; // replaced between the look and the read
+            // Replaced between the look and the read, or the read failed for a moment: only a
+            // file that is wrong in itself is moved aside.
+            if (inspectSettingsFile (file) != SettingsFileState::unreadable)
+                return false;
+            break;
         case SettingsFileState::unreadable:
             break;
+        case SettingsFileState::unavailable:
+            if (clearTheWayForWriting)
+                logLeftAsItIs (file, "this change is");
+            return false;
     }
 
     return clearTheWayForWriting && keepUnreadableSettingsFile (file) != juce::File();
@@ -114,6 +151,7 @@ void QelPropertiesBase::saveNow (bool fileMayBeWritten)
 // kept rather than overwritten by this instance's stale copy.
 void QelPropertiesBase::writeValue (const juce::String& key, const juce::var& value)
 {
+    makeSettingsFolder();
     const FileLock::ScopedHold hold (*fileLock);
     const auto fileMayBeWritten = refreshFromFile (true);
     settings().setValue (key, value);
@@ -135,6 +173,7 @@ void QelPropertiesBase::repairPresetsDirectorySetting()
 
 void QelPropertiesBase::reloadFromFile()
 {
+    makeSettingsFolder();
     const FileLock::ScopedHold hold (*fileLock);
     refreshFromFile (false);
 }
@@ -142,24 +181,29 @@ void QelPropertiesBase::reloadFromFile()
 //==============================================================================
 QelPropertiesBase::SettingsFileState QelPropertiesBase::inspectSettingsFile (const juce::File& file)
 {
-    struct stat info {};
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
-        return errno == ENOENT ? SettingsFileState::absent : SettingsFileState::unreadable;
-
     // Regular files of bounded size only. The framework's reader parses the file's bytes as they
     // are, so they must be well-formed UTF-8 themselves (its parser steps over the end of a broken
     // sequence), and the text must pass the document reader's guards, which refuse document type
     // declarations (whose entities the parser expands without limit, or reads from any path they
     // name) and every entity but the predefined ones and character references.
     juce::MemoryBlock bytes;
-    if (! PresetDocument::readFileBytes (file, bytes))
-        return SettingsFileState::unreadable;
+    switch (FileBytes::read (file, PresetDocument::maximumTextBytes, bytes))
+    {
+        case FileBytes::Outcome::read: break;
+        case FileBytes::Outcome::missing: return SettingsFileState::absent;
+        case FileBytes::Outcome::unavailable: return SettingsFileState::unavailable;
+        case FileBytes::Outcome::wrongType:
+        case FileBytes::Outcome::tooLarge:
+        case FileBytes::Outcome::refused: return SettingsFileState::unreadable;
+    }
 
     const auto* text = static_cast<const char*> (bytes.getData());
-    if (! PresetDocument::isWellFormedUtf8 (text, bytes.getSize()))
+    if (bytes.isEmpty() || ! PresetDocument::isWellFormedUtf8 (text, bytes.getSize()))
         return SettingsFileState::unreadable;
 
-    const auto document = PresetDocument::parseText (juce::String::fromUTF8 (text, static_cast<int> (bytes.getSize())));
+    // A leading byte-order mark is skipped, as the framework's reader and the preset reader skip it.
+    const auto document = PresetDocument::parseText (
+        juce::String::createStringFromData (text, static_cast<int> (bytes.getSize())));
     if (document == nullptr || ! document->getTagName().equalsIgnoreCase ("PROPERTIES"))
         return SettingsFileState::unreadable;
 
@@ -198,6 +242,11 @@ juce::File QelPropertiesBase::keepUnreadableSettingsFile (const juce::File& file
     juce::Logger::writeToLog ("QEL-Vesk-X: the settings file " + from
                               + " could not be read, nor moved aside; it is left as it is, and settings are kept in memory only.");
     return {};
+}
+
+void QelPropertiesBase::makeSettingsFolder() const
+{
+    options.getDefaultFile().getParentDirectory().createDirectory(); // a failure shows as an unopened lock file
 }
 
 bool QelPropertiesBase::hasSubFolder (const juce::File& folder)

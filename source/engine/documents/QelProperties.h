@@ -17,8 +17,10 @@
 // The file is outside input (users edit it by hand, crashes truncate it), so the framework's
 // reader only ever sees one that passed the document reader's guards (inspectSettingsFile), and a
 // file that did not is never written over: before this object writes, it renames that file aside
-// (keepUnreadableSettingsFile) and says so in the log. Only this object's own saves write the
-// file; the framework's delayed save and its save at destruction find nothing to write.
+// (keepUnreadableSettingsFile) and says so in the log. A file that merely could not be read at
+// that moment (the host out of file descriptors, say) is neither moved nor written over: the
+// values then stay in memory. Only this object's own saves write the file; the framework's
+// delayed save and its save at destruction find nothing to write.
 //
 // Threading: built on the thread that creates the processor, used on the message thread
 // afterwards; never touched by the audio thread. JUCE's properties file guards its values with its
@@ -65,9 +67,11 @@ public:
 
     enum class SettingsFileState
     {
-        absent,     // nothing there (a dangling link included): the defaults apply
-        readable,   // a regular file of the settings form that the document reader accepts
-        unreadable  // anything else: unparsable, too large, not a regular file, not readable
+        absent,      // nothing there (a dangling link included): the defaults apply
+        readable,    // a regular file of the settings form that the document reader accepts
+        unreadable,  // wrong in itself: unparsable, too large, not a regular file, refused to this user
+        unavailable  // could not be read now, for a reason that says nothing about the file (out of
+                     // descriptors or memory, an input/output error): it is left exactly as it is
     };
 
     // What the settings file holds, found without blocking (a pipe or a device is never opened)
@@ -121,8 +125,14 @@ private:
     void repairPresetsDirectorySetting();
     static bool hasSubFolder (const juce::File& folder);
 
+    // The settings folder, made with its parents when missing, as the framework's save would
+    // make it: the lock file inside it has to exist before the first save. (The lock itself
+    // makes no folder: the favourites lock must not rebuild a preset folder that has gone.)
+    void makeSettingsFolder() const;
+
     // Set instead of the user settings of appProperties when an unreadable settings file could not
-    // be moved aside: the values then live in memory only, and the file is neither read nor written.
+    // be moved aside, or the file could not be read at all when this object was built: the values
+    // then live in memory only, and the file is neither read nor written.
     std::unique_ptr<juce::PropertiesFile> settingsInMemoryOnly;
 
     // Beside the settings file; every read and write of the file holds it. Where the lock file

@@ -14,6 +14,8 @@ namespace
     const juce::Colour backgroundColour { 0xff181818 };
     const juce::Colour panelColour { 0xff202020 };
 
+    const juce::String favoritesNotSavedMessage { "The favourites could not be saved." };
+
     juce::String svgText (const char* data, int size) { return juce::String::fromUTF8 (data, size); }
 
     // The chip values: values of at least two characters, each lower-case form once, first
@@ -109,6 +111,7 @@ QelPresetBrowserComponent::QelPresetBrowserComponent (juce::Component& parent, I
     presetList = std::make_unique<QelPresetListBox> (presetRoot, scale);
     addAndMakeVisible (*presetList);
     presetList->addChangeListener (this);
+    presetList->onFavoritesNotSaved = [this] { showMessage (favoritesNotSavedMessage); };
 
     searchIcon = recolouredSvg (BinaryData::search24px_svg, BinaryData::search24px_svgSize,
                                browserLookAndFeel.findColour (juce::Label::textColourId));
@@ -595,7 +598,8 @@ void QelPresetBrowserComponent::saveSelected()
             }
         }
         presetList->repaint();
-        presetList->saveRelativeFavoritePresetPaths();
+        if (! presetList->saveRelativeFavoritePresetPaths())
+            problems.add (favoritesNotSavedMessage);
 
         if (processor.getProgramFullPath() == oldFile.getFullPathName() || processor.getProgramFullPath().isEmpty()
             || processor.getProgramFullPath() == selected.fullPath)
@@ -654,7 +658,8 @@ void QelPresetBrowserComponent::saveSelected()
         }
     }
 
-    presetList->saveRelativeFavoritePresetPaths();
+    if (! presetList->saveRelativeFavoritePresetPaths())
+        problems.addIfNotAlreadyThere (favoritesNotSavedMessage);
     presetInfo->authorChanged = presetInfo->soundbankChanged = presetInfo->tagsChanged = presetInfo->descriptionChanged = false;
     presetInfo->updateData();
     presetList->repaint();

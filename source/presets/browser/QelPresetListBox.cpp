@@ -7,6 +7,8 @@
 
 #include <BinaryData.h>
 
+#include <algorithm>
+
 namespace
 {
     struct Column
@@ -209,18 +211,31 @@ void QelPresetListBox::applyFavoriteKeys (const juce::StringArray& keys)
         record.isFavorite = favoriteKeys.contains (record.getUniqueString());
 }
 
-void QelPresetListBox::saveRelativeFavoritePresetPaths()
+bool QelPresetListBox::saveRelativeFavoritePresetPaths()
 {
     const auto file = getFavoritesFile();
     if (file == juce::File())
-        return;
+        return true;
 
-    const auto written = FavoritesFile::update (file, getOwnFavoriteKeys(), syncedFavoriteKeys);
-    if (! written.has_value())
-        return; // the marks in memory stay; the next write tries again
+    const auto ownKeys = getOwnFavoriteKeys();
+    const auto written = FavoritesFile::update (file, ownKeys, syncedFavoriteKeys);
+    if (written.has_value())
+    {
+        applyFavoriteKeys (*written);
+        syncedFavoriteKeys = getOwnFavoriteKeys();
+        return true;
+    }
 
-    applyFavoriteKeys (*written);
-    syncedFavoriteKeys = getOwnFavoriteKeys();
+    // Nothing of this instance's changes reached the file: the marks show what was last seen
+    // stored, not what failed.
+    applyFavoriteKeys (syncedFavoriteKeys);
+
+    const StringSetIgnoringCase synced (syncedFavoriteKeys), own (ownKeys);
+    const auto allIn = [] (const juce::StringArray& keys, const StringSetIgnoringCase& set)
+    {
+        return std::all_of (keys.begin(), keys.end(), [&set] (const juce::String& key) { return set.contains (key); });
+    };
+    return allIn (ownKeys, synced) && allIn (syncedFavoriteKeys, own);
 }
 
 //==============================================================================
@@ -374,8 +389,10 @@ void QelPresetListBox::cellClicked (int rowNumber, int columnId, const juce::Mou
             if (record.getUniqueString().equalsIgnoreCase (key))
                 record.isFavorite = mark;
 
-    saveRelativeFavoritePresetPaths();
+    const auto saved = saveRelativeFavoritePresetPaths();
     repaint();
+    if (! saved && onFavoritesNotSaved != nullptr)
+        onFavoritesNotSaved();
 }
 
 void QelPresetListBox::cellDoubleClicked (int, int, const juce::MouseEvent&)

@@ -59,7 +59,12 @@ public:
     // Rewrites the favourites file: under the file's lock it is read again and only the marks
     // this instance changed since it last synced are applied to it, so what other instances
     // marked, un-marked or renamed meanwhile is kept; the marks then follow the file.
-    void saveRelativeFavoritePresetPaths();
+    //
+    // When the file could not be updated (no lock, a file that could not be read, a failed
+    // write, the preset folder gone), the marks go back to what this instance last read or wrote,
+    // so that the stars show what is stored. Answers false when marks changed here were lost that
+    // way, which the caller tells the user.
+    bool saveRelativeFavoritePresetPaths();
 
     // The shown record at the last selected row while that row is still selected, else an empty
     // record.
@@ -90,6 +95,10 @@ public:
     // Called on the worker thread after each file the scan has read, with its position; lets
     // tests watch (and stop) a scan in the middle. Set before loadList.
     std::function<void (int)> onFileScanned;
+
+    // Called on the message thread when a star click could not be saved (its mark is already
+    // taken back); the browser tells the user.
+    std::function<void()> onFavoritesNotSaved;
 
 private:
     class ScanJob;

@@ -1,28 +1,27 @@
 #include "presets/catalogue/FavoritesFile.h"
 
+#include "engine/documents/FileBytes.h"
 #include "engine/documents/FileLock.h"
 #include "engine/documents/PresetDocument.h"
 #include "presets/StringSetIgnoringCase.h"
 
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace FavoritesFile
 {
-juce::StringArray readLines (const juce::File& file)
+std::optional<juce::StringArray> tryReadLines (const juce::File& file)
 {
-    // Only regular files: a pipe or a device named like the favourites file must not block.
-    struct stat info {};
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode)
-        || info.st_size > maximumBytes)
-        return {};
-
-    juce::FileInputStream in (file);
-    if (in.failedToOpen())
-        return {};
-
+    // Only regular files: a pipe or a device named like the favourites file is never opened.
     juce::MemoryBlock data;
-    in.readIntoMemoryBlock (data, static_cast<ssize_t> (maximumBytes));
+    switch (FileBytes::read (file, maximumBytes, data))
+    {
+        case FileBytes::Outcome::read: break;
+        case FileBytes::Outcome::missing: return juce::StringArray();
+        case FileBytes::Outcome::wrongType:
+        case FileBytes::Outcome::tooLarge:
+        case FileBytes::Outcome::refused:
+        case FileBytes::Outcome::unavailable: return std::nullopt;
+    }
 
     const auto text = juce::String::createStringFromData (data.getData(), static_cast<int> (data.getSize()));
     juce::StringArray lines;
@@ -46,6 +45,11 @@ juce::StringArray readLines (const juce::File& file)
         start = stop + 1;
     }
     return lines;
+}
+
+juce::StringArray readLines (const juce::File& file)
+{
+    return tryReadLines (file).value_or (juce::StringArray());
 }
 
 juce::String toText (const juce::StringArray& keys)
@@ -118,7 +122,11 @@ std::optional<juce::StringArray> update (const juce::File& file,
     if (! hold.isLocked())
         return std::nullopt;
 
-    auto keys = merge (ownKeys, syncedKeys, readLines (file));
+    const auto keysOnDisk = tryReadLines (file);
+    if (! keysOnDisk.has_value())
+        return std::nullopt;
+
+    auto keys = merge (ownKeys, syncedKeys, *keysOnDisk);
     if (! write (file, keys))
         return std::nullopt;
     return keys;

@@ -16,8 +16,13 @@ namespace FavoritesFile
 {
     const juce::String fileName { "favorite.txt" };
 
-    // The file's lines, split at every CR and at every LF. Missing or unreadable files and
-    // anything that is not a small regular file read as no lines.
+    // The file's lines, split at every CR and at every LF; no lines for a missing file. Nothing
+    // when something is there that could not be read: a file this user may not read, one over
+    // maximumBytes, anything but a regular file, or a read that failed (out of descriptors, say).
+    // Such a file is never written over: it may hold other users' and instances' favourites.
+    std::optional<juce::StringArray> tryReadLines (const juce::File& file);
+
+    // As tryReadLines, with a file that could not be read taken as no lines: enough to show marks.
     juce::StringArray readLines (const juce::File& file);
 
     // The file's text for the given keys.
@@ -40,7 +45,8 @@ namespace FavoritesFile
                              const juce::StringArray& keysOnDisk);
 
     // Reads, merges and writes the file while holding the lock; answers the keys written, or
-    // nothing when the lock could not be had or the write failed (the file then stays as it was).
+    // nothing when the lock could not be had (its folder gone included: no folder is made), the
+    // file could not be read or the write failed. The file then stays as it was.
     std::optional<juce::StringArray> update (const juce::File& file,
                                              const juce::StringArray& ownKeys,
                                              const juce::StringArray& syncedKeys);
