@@ -1,4 +1,4 @@
-# Two faults of JUCE 7.0.5's plug-in wrappers are mended in copies of the wrapper sources made in
+# Faults of JUCE 7.0.5's plug-in wrappers are mended in copies of the wrapper sources made in
 # the build folder; the installed JUCE files stay as they are, and the deliverables compile the
 # copies instead of the originals:
 #
@@ -6,10 +6,13 @@
 #   hands back, so a damaged length makes it read far outside the block. It also processes blocks
 #   longer than its buffers, throws on a parameter index out of range, reads a state stream that
 #   arrives in several reads into the start of its block, and answers a refused state as loaded.
+#   Its controller keeps a NaN that a host sets as a normalised value and reports it back.
 # - VST2: built against fst's headers, the wrapper knows some requests only by numbers fst made
 #   up; formats/vst2/Vst2Opcodes.h translates VST 2.4's own numbers before its dispatcher sees them.
 #   Its scratch channels for shared or missing outputs are overrun by blocks longer than the size
-#   announced at resume, and a pin's short label is terminated past fst's struct.
+#   announced at resume, and a pin's short label is terminated past fst's struct. A text for a
+#   parameter (effString2Parameter) is taken whatever it says: a null pointer, an empty or
+#   non-numeric text sets the parameter to 0 and "nan" stores NaN.
 #
 # Every piece of text to patch must be found exactly once, otherwise the configure stops: a JUCE
 # update must not drop a fix silently.
@@ -292,6 +295,20 @@ qel_patch_once (vst3_text [[
 
     // Converts an incoming parameter index to a MIDI controller:
 ]] "VST3 parameter index range")
+qel_patch_once (vst3_text [[
+        bool setNormalized (Vst::ParamValue v) override
+        {
+            v = jlimit (0.0, 1.0, v);
+]] [[
+        bool setNormalized (Vst::ParamValue v) override
+        {
+            // A value that is not a number is no value: neither this controller's copy nor the
+            // processor's parameter takes it.
+            if (! std::isfinite (v))
+                return false;
+
+            v = jlimit (0.0, 1.0, v);
+]] "VST3 non-finite normalised values")
 qel_use_patched_juce_wrapper (VST3 "VST3/juce_VST3_Wrapper.cpp" "${vst3_text}" "${vst3_including}")
 
 #-------------------------------------------------------------------------------------------------
@@ -572,4 +589,44 @@ qel_patch_once (vst2_text [[
             label.copyToUTF8 (properties.label, sizeof (properties.label));
             label.copyToUTF8 (properties.shortLabel, sizeof (properties.shortLabel));
 ]] "VST2 pin label lengths")
+qel_patch_once (vst2_text [[
+#include <juce_audio_processors/format_types/juce_VSTCommon.h>
+]] "
+#include <juce_audio_processors/format_types/juce_VSTCommon.h>
+#include \"${PROJECT_SOURCE_DIR}/source/engine/plugin/QelParameterFloat.h\"
+" "VST2 parameter text header")
+qel_patch_once (vst2_text [[
+    pointer_sized_int handleParameterValueForText (VstOpCodeArguments args)
+    {
+        if (auto* param = juceParameters.getParamForIndex (args.index))
+        {
+            if (! LegacyAudioParameter::isLegacy (param))
+            {
+                setValueAndNotifyIfChanged (*param, param->getValueForText (String::fromUTF8 ((char*) args.ptr)));
+                return 1;
+            }
+        }
+
+        return 0;
+    }
+]] [[
+    // A null text only asks whether the parameter takes text at all. A text is taken only when
+    // the parameter understands it; anything else answers 0 and leaves the value alone.
+    pointer_sized_int handleParameterValueForText (VstOpCodeArguments args)
+    {
+        auto* param = dynamic_cast<QelParameterFloat*> (juceParameters.getParamForIndex (args.index));
+        if (param == nullptr)
+            return 0;
+
+        if (args.ptr == nullptr)
+            return 1;
+
+        const auto normalised = param->getValueForTypedText (String::fromUTF8 ((const char*) args.ptr));
+        if (! normalised.has_value())
+            return 0;
+
+        setValueAndNotifyIfChanged (*param, *normalised);
+        return 1;
+    }
+]] "VST2 parameter text")
 qel_use_patched_juce_wrapper (VST "VST/juce_VST_Wrapper.cpp" "${vst2_text}" "${vst2_including}")

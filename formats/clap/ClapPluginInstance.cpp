@@ -812,12 +812,17 @@ bool ClapPluginInstance::parameterTextToValue (clap_id id, const char* text, dou
     if (slot == nullptr || text == nullptr)
         return false;
 
-    const auto trimmed = juce::String::fromUTF8 (text).trim();
-    if (! trimmed.containsAnyOf ("0123456789"))
+    // Only the plug-in's own parameters can say that they did not understand a text.
+    auto* typed = dynamic_cast<QelParameterFloat*> (slot->parameter);
+    if (typed == nullptr)
         return false;
 
-    value = slot->toPlain (slot->parameter->getValueForText (trimmed));
-    return std::isfinite (value);
+    const auto normalised = typed->getValueForTypedText (juce::String::fromUTF8 (text));
+    if (! normalised.has_value())
+        return false;
+
+    value = slot->toPlain (*normalised);
+    return true;
 }
 
 void ClapPluginInstance::flushParameters (const clap_input_events_t* in, const clap_output_events_t* out) noexcept

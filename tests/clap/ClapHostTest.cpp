@@ -654,6 +654,93 @@ TEST_F (ClapParams, ListsThe32ParametersWithStableIdsNamesRangesDefaultsAndTexts
     EXPECT_FALSE (params->value_to_text (plugin, 12345, 0.5, text, sizeof (text)));
 }
 
+// A host's value box starts with the parameter's text. The three parameters that show the
+// engine's text ("1/4.", "0.2738s", "1.25Hz") must read that text back as the value they hold,
+// in synced and in free time, so that confirming the box unchanged changes nothing.
+TEST_F (ClapParams, EngineTextsReadBackAsTheValueTheyShowInSyncedAndFreeTime)
+{
+    auto* plugin = createInstance();
+    ASSERT_NE (plugin, nullptr);
+    auto* params = extensionOf<clap_plugin_params_t> (plugin, CLAP_EXT_PARAMS);
+
+    struct Case
+    {
+        const char* id;
+        const char* syncId;
+        bool synced;
+        double value;
+    };
+    const Case cases[] = {
+        { "timeL", "timeSync", true, 0.37 },  { "timeL", "timeSync", true, 0.83 },   { "timeL", "timeSync", false, 0.37 },
+        { "timeL", "timeSync", false, 0.83 }, { "timeR", "timeSync", true, 0.1 },    { "timeR", "timeSync", true, 0.62 },
+        { "timeR", "timeSync", false, 0.1 },  { "timeR", "timeSync", false, 0.62 },  { "timeRate", "lfosync", true, 0.37 },
+        { "timeRate", "lfosync", true, 0.9 }, { "timeRate", "lfosync", false, 0.37 }, { "timeRate", "lfosync", false, 0.9 },
+    };
+
+    for (const auto& c : cases)
+    {
+        clap_test::InputEvents in;
+        in.addParameterValue (expectedId ("timeLink"), 0.0, 0); // the right time shows its own value
+        in.addParameterValue (expectedId (c.syncId), c.synced ? 1.0 : 0.0, 0);
+        in.addParameterValue (expectedId (c.id), c.value, 0);
+        clap_test::OutputEvents out;
+        params->flush (plugin, &in.list, &out.list);
+
+        const auto id = expectedId (c.id);
+        double value = -1.0;
+        ASSERT_TRUE (params->get_value (plugin, id, &value));
+        char text[64] = {};
+        ASSERT_TRUE (params->value_to_text (plugin, id, value, text, sizeof (text)));
+        SCOPED_TRACE (std::string (c.id) + (c.synced ? " synced " : " free ") + std::to_string (c.value) + ": \"" + text + "\"");
+
+        double back = -1.0;
+        ASSERT_TRUE (params->text_to_value (plugin, id, text, &back));
+        EXPECT_DOUBLE_EQ (back, value);
+    }
+}
+
+// What a host's value box may send: only the own text and finite numbers (optionally with the
+// unit the parameter shows) are understood; anything else is refused and changes nothing.
+TEST_F (ClapParams, TextToValueTakesOnlyTheOwnTextAndFiniteNumbersWithTheUnit)
+{
+    auto* plugin = createInstance();
+    ASSERT_NE (plugin, nullptr);
+    auto* params = extensionOf<clap_plugin_params_t> (plugin, CLAP_EXT_PARAMS);
+
+    // At the defaults: "drive" shows "0.5000000", synced "timeL" "1/4.", the free LFO rate "1.25Hz".
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        bool understood;
+        double value;
+    };
+    const Case cases[] = {
+        { "drive", "0.25", true, 0.25 },      { "drive", " 0.25\t", true, 0.25 },   { "drive", "1e-1", true, 0.1 },
+        { "drive", "7", true, 1.0 },          { "drive", "0.5000000", true, 0.5 }, { "drive", "", false, 0 },
+        { "drive", "  ", false, 0 },          { "drive", "abc", false, 0 },        { "drive", "abc0.5", false, 0 },
+        { "drive", "x7", false, 0 },          { "drive", "loud5", false, 0 },      { "drive", "0x10", false, 0 },
+        { "drive", "nan", false, 0 },         { "drive", "inf", false, 0 },        { "drive", "0.25s", false, 0 },
+        { "timeL", "1/4.", true, 0.5 },       { "timeL", "0.25", true, 0.25 },     { "timeL", "0.25 s", true, 0.25 },
+        { "timeL", "1/8", false, 0 },         { "timeL", "nan", false, 0 },        { "timeRate", "1.25Hz", true, 0.5 },
+        { "timeRate", "0.3Hz", true, 0.3 },   { "timeRate", "0.3 hz", true, 0.3 }, { "timeRate", "0.3s", false, 0 },
+        { "veskMode", "3", true, 3.0 },       { "veskMode", "0x3", false, 0 },
+    };
+
+    const auto before = valuesOf (plugin);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.id) + " \"" + c.text + "\"");
+        double value = -1.0;
+        ASSERT_EQ (params->text_to_value (plugin, expectedId (c.id), c.text, &value), c.understood);
+        if (c.understood)
+        {
+            EXPECT_NEAR (value, c.value, 1e-6);
+        }
+    }
+    EXPECT_EQ (valuesOf (plugin), before) << "reading a text sets nothing";
+}
+
 TEST_F (ClapParams, FlushAppliesHostValuesWithoutProcessingAndDoesNotEchoThem)
 {
     auto* plugin = createInstance();

@@ -118,6 +118,73 @@ TEST_F (Vst2HostTest, ParameterSetByTheHostReadsBackWithTheTextOfItsRealValue)
     }
 }
 
+// effString2Parameter: a host sets a parameter from typed text. Understood are the parameter's
+// own text (also where it is not a number) and finite numbers, optionally with the unit the
+// parameter shows; anything else answers 0 and leaves the value alone. A null pointer only asks
+// whether the parameter takes text: 1, and nothing changes.
+TEST_F (Vst2HostTest, TextForAParameterIsTakenOnlyAsItsOwnTextOrAFiniteNumber)
+{
+    constexpr int drive = 0, timeL = 3, timeRate = 8;
+    constexpr auto string2Parameter = 27; // VST 2.4's effString2Parameter
+
+    // At 0.5, "drive" shows "0.5000000", synced "timeL" "1/4.", the free LFO rate "1.25Hz".
+    struct Case
+    {
+        int index;
+        const char* text;
+        VstIntPtr answer;
+        float value;
+    };
+    const Case cases[] = {
+        { drive, "0.25", 1, 0.25f },       { drive, " 0.25 ", 1, 0.25f },    { drive, "0.5000000", 1, 0.5f },
+        { drive, "-2", 1, 0.0f },          { drive, "", 0, 0.5f },           { drive, "abc", 0, 0.5f },
+        { drive, "x7", 0, 0.5f },          { drive, "0x10", 0, 0.5f },       { drive, "nan", 0, 0.5f },
+        { drive, "inf", 0, 0.5f },         { drive, nullptr, 1, 0.5f },      { timeL, "1/4.", 1, 0.5f },
+        { timeL, "0.25s", 1, 0.25f },      { timeL, "1/8", 0, 0.5f },        { timeL, nullptr, 1, 0.5f },
+        { timeRate, "1.25Hz", 1, 0.5f },   { timeRate, "0.3 Hz", 1, 0.3f },  { timeRate, "loud5", 0, 0.5f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (ParameterTable::rows[c.index].id) + " " + (c.text != nullptr ? "\"" + std::string (c.text) + "\"" : "null"));
+        plugin.setParameter (c.index, 0.5f);
+        EXPECT_EQ (plugin.dispatch (string2Parameter, c.index, 0, const_cast<char*> (c.text)), c.answer);
+        EXPECT_FLOAT_EQ (plugin.getParameter (c.index), c.value);
+    }
+
+    // A host that asks every parameter whether it takes text changes none of them.
+    for (int i = 0; i < ParameterTable::count; ++i)
+        plugin.setParameter (i, 0.25f);
+    for (int i = 0; i < ParameterTable::count; ++i)
+    {
+        EXPECT_EQ (plugin.dispatch (string2Parameter, i, 0, nullptr), 1) << ParameterTable::rows[i].id;
+        EXPECT_FLOAT_EQ (plugin.getParameter (i), 0.25f) << ParameterTable::rows[i].id;
+    }
+    char text[] = "0.5";
+    EXPECT_EQ (plugin.dispatch (string2Parameter, ParameterTable::count, 0, text), 0);
+}
+
+TEST_F (Vst2HostTest, ValuesThatAreNotNumbersNeverReachAParameterOrTheChunk)
+{
+    constexpr int drive = 0;
+    constexpr auto string2Parameter = 27;
+
+    for (auto bad : { std::nanf (""), -std::nanf (""), INFINITY, -INFINITY })
+    {
+        plugin.setParameter (drive, bad);
+        EXPECT_FLOAT_EQ (plugin.getParameter (drive), 0.5f);
+    }
+    char nan[] = "nan";
+    plugin.dispatch (string2Parameter, drive, 0, nan);
+    EXPECT_FLOAT_EQ (plugin.getParameter (drive), 0.5f);
+
+    const auto chunk = plugin.getChunk();
+    const std::string chunkText (chunk.begin(), chunk.end());
+    EXPECT_EQ (chunkText.find ("\"nan\""), std::string::npos);
+    EXPECT_EQ (chunkText.find ("\"-nan\""), std::string::npos);
+    EXPECT_NE (chunkText.find ("drive=\"0.5\""), std::string::npos) << chunkText;
+}
+
 TEST_F (Vst2HostTest, AnswersOneProgramNamedDefault)
 {
     EXPECT_EQ (plugin.aeffect().numPrograms, 1);

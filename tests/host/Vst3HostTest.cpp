@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -224,6 +226,78 @@ namespace
         }
         return damaged;
     }
+
+    // The plug-in's edit controller, made and connected to a component of its own as a host does
+    // it, for what JUCE's host keeps to itself (the controller's own copy of each value).
+    class RawEditController
+    {
+    public:
+        RawEditController()
+        {
+            const auto binaries = juce::File (QEL_VST3_BUNDLE).getChildFile ("Contents/x86_64-linux")
+                                      .findChildFiles (juce::File::findFiles, false, "*.so");
+            // Hosts keep a plug-in library loaded once opened; so does this one (no dlclose).
+            auto* library = binaries.size() == 1 ? ::dlopen (binaries[0].getFullPathName().toRawUTF8(), RTLD_NOW) : nullptr;
+            auto* getFactory = library != nullptr ? reinterpret_cast<Steinberg::IPluginFactory* (*)()> (::dlsym (library, "GetPluginFactory"))
+                                                  : nullptr;
+            if (getFactory == nullptr || (factory = getFactory()) == nullptr)
+                return;
+
+            for (Steinberg::int32 i = 0; i < factory->countClasses(); ++i)
+            {
+                Steinberg::PClassInfo info {};
+                if (factory->getClassInfo (i, &info) != Steinberg::kResultOk)
+                    continue;
+                if (std::strcmp (info.category, kVstAudioEffectClass) == 0 && component == nullptr)
+                    factory->createInstance (info.cid, Steinberg::Vst::IComponent::iid, reinterpret_cast<void**> (&component));
+                else if (std::strcmp (info.category, kVstComponentControllerClass) == 0 && controller == nullptr)
+                    factory->createInstance (info.cid, Steinberg::Vst::IEditController::iid, reinterpret_cast<void**> (&controller));
+            }
+            if (component == nullptr || controller == nullptr)
+                return;
+
+            component->initialize (nullptr);
+            controller->initialize (nullptr);
+            componentPoint = Steinberg::FUnknownPtr<Steinberg::Vst::IConnectionPoint> (component);
+            controllerPoint = Steinberg::FUnknownPtr<Steinberg::Vst::IConnectionPoint> (controller);
+            if (componentPoint != nullptr && controllerPoint != nullptr)
+            {
+                componentPoint->connect (controllerPoint);
+                controllerPoint->connect (componentPoint);
+            }
+        }
+
+        ~RawEditController()
+        {
+            if (componentPoint != nullptr && controllerPoint != nullptr)
+            {
+                controllerPoint->disconnect (componentPoint);
+                componentPoint->disconnect (controllerPoint);
+            }
+            componentPoint = nullptr;
+            controllerPoint = nullptr;
+            if (controller != nullptr)
+            {
+                controller->terminate();
+                controller->release();
+            }
+            if (component != nullptr)
+            {
+                component->terminate();
+                component->release();
+            }
+            if (factory != nullptr)
+                factory->release();
+        }
+
+        Steinberg::Vst::IEditController* get() const { return controllerPoint != nullptr ? controller : nullptr; }
+
+    private:
+        Steinberg::IPluginFactory* factory = nullptr;
+        Steinberg::Vst::IComponent* component = nullptr;
+        Steinberg::Vst::IEditController* controller = nullptr;
+        Steinberg::FUnknownPtr<Steinberg::Vst::IConnectionPoint> componentPoint, controllerPoint;
+    };
 }
 
 TEST_F (Vst3HostTest, IdentifiesAsQelVeskXFromQelWenzorra)
@@ -441,6 +515,91 @@ TEST_F (Vst3HostTest, StateRestoredInASecondInstanceRestoresEveryParameter)
     juce::MemoryBlock secondState;
     second.instance->getStateInformation (secondState);
     EXPECT_EQ (secondState, state);
+}
+
+// A host's value box starts with the parameter's text. The three parameters that show the
+// engine's text ("1/4.", "0.2738s", "1.25Hz") must read that text back as the value they hold,
+// in synced and in free time, so that confirming the box unchanged changes nothing.
+TEST_F (Vst3HostTest, EngineTextsReadBackAsTheValueTheyShowInSyncedAndFreeTime)
+{
+    const auto& parameters = plugin->getParameters();
+    auto indexOf = [] (const char* id)
+    {
+        for (int i = 0; i < ParameterTable::count; ++i)
+            if (std::strcmp (ParameterTable::rows[i].id, id) == 0)
+                return i;
+        ADD_FAILURE() << "no parameter " << id;
+        return 0;
+    };
+
+    struct Case
+    {
+        const char* id;
+        const char* syncId;
+        bool synced;
+        float value;
+    };
+    const Case cases[] = {
+        { "timeL", "timeSync", true, 0.37f },  { "timeL", "timeSync", true, 0.83f },   { "timeL", "timeSync", false, 0.37f },
+        { "timeL", "timeSync", false, 0.83f }, { "timeR", "timeSync", true, 0.1f },    { "timeR", "timeSync", true, 0.62f },
+        { "timeR", "timeSync", false, 0.1f },  { "timeR", "timeSync", false, 0.62f },  { "timeRate", "lfosync", true, 0.37f },
+        { "timeRate", "lfosync", true, 0.9f }, { "timeRate", "lfosync", false, 0.37f }, { "timeRate", "lfosync", false, 0.9f },
+    };
+
+    // The right time shows its own value only while the link is off.
+    parameters[indexOf ("timeLink")]->setValueNotifyingHost (0.0f);
+    for (const auto& c : cases)
+    {
+        parameters[indexOf (c.syncId)]->setValueNotifyingHost (c.synced ? 1.0f : 0.0f);
+        auto* parameter = parameters[indexOf (c.id)];
+        parameter->setValueNotifyingHost (c.value);
+
+        const auto text = parameter->getCurrentValueAsText();
+        SCOPED_TRACE (juce::String (c.id) + (c.synced ? " synced " : " free ") + juce::String (c.value) + ": \"" + text + "\"");
+        EXPECT_FALSE (text.isEmpty());
+        EXPECT_FLOAT_EQ (parameter->getValueForText (text), c.value);
+    }
+}
+
+// "nan" typed into a value box, NaN set as a normalised value or sent as a point of the parameter
+// changes: none of it is stored, and the saved state holds the value from before.
+TEST_F (Vst3HostTest, ValuesThatAreNotNumbersAreNeverStored)
+{
+    auto* drive = plugin->getParameters()[0];
+    ASSERT_EQ (drive->getName (64), "Drive");
+
+    const auto fromText = drive->getValueForText ("nan");
+    EXPECT_TRUE (std::isfinite (fromText));
+    EXPECT_FLOAT_EQ (fromText, 0.5f) << "a text that is no number keeps the value";
+
+    // Sets the controller's value at once and sends a point with the next block.
+    drive->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+    plugin->prepareToPlay (sampleRate, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    fillInput (buffer, 0);
+    plugin->processBlock (buffer, midi);
+    EXPECT_TRUE (allFinite (buffer));
+    plugin->releaseResources();
+
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    const auto component = componentBlockOf (state);
+    const auto saved = juce::AudioProcessor::getXmlFromBinary (component.getData(), static_cast<int> (component.getSize()));
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getStringAttribute ("drive"), "0.5");
+
+    // The controller keeps its own copy of each value and hands it to hosts.
+    RawEditController raw;
+    auto* controller = raw.get();
+    ASSERT_NE (controller, nullptr);
+    const auto driveId = ParameterTable::rows[0].hostId;
+    ASSERT_EQ (controller->setParamNormalized (driveId, 0.25), Steinberg::kResultOk);
+    for (auto bad : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+    {
+        controller->setParamNormalized (driveId, bad);
+        EXPECT_EQ (controller->getParamNormalized (driveId), 0.25);
+    }
 }
 
 // Hosts hand back whatever state they stored, damaged or not. No block may crash the plug-in or

@@ -33,12 +33,12 @@ juce::AudioProcessorValueTreeState::ParameterLayout Params::createParameterLayou
     setupParam (layout, drive, "Drive", 1.0f, 0.5f, {}, false);
     setupParam (layout, dryWet, "Dry", 1.0f, 0.5f, {}, false);
     setupParam (layout, volume, "Wet", 1.0f, 0.5f, {}, false);
-    setupParam (layout, timeL, "Time L", 1.0f, 0.5f, engineText (timeLText), false);
-    setupParam (layout, timeR, "Time R", 1.0f, 0.5f, engineText (timeRText), false);
+    setupParam (layout, timeL, "Time L", 1.0f, 0.5f, engineText (timeLText), false, "s");
+    setupParam (layout, timeR, "Time R", 1.0f, 0.5f, engineText (timeRText), false, "s");
     setupParam (layout, timeSync, "Time Sync", 1.0f, 1.0f, {}, false);
     setupParam (layout, timeOffset, "Time Offset", 1.0f, 0.5f, {}, false);
     setupParam (layout, timeLink, "Time Link", 1.0f, 1.0f, {}, false);
-    setupParam (layout, timeRate, "LFO Rate", 1.0f, 0.5f, engineText (lfoRateText), true);
+    setupParam (layout, timeRate, "LFO Rate", 1.0f, 0.5f, engineText (lfoRateText), true, "Hz");
     setupParam (layout, timeWidth, "LFO Width", 1.0f, 0.0f, {}, false);
     setupParam (layout, timeDepth, "Time Depth", 1.0f, 0.0f, {}, false);
     setupParam (layout, filterCutoff, "Filter Cutoff", 1.0f, 1.0f, {}, false);
@@ -72,19 +72,11 @@ void Params::setupParam (juce::AudioProcessorValueTreeState::ParameterLayout& la
                          float maximum,
                          float defaultValue,
                          TextFunction valueToText,
-                         bool isMeta)
+                         bool isMeta,
+                         const juce::String& unit)
 {
-    auto attributes = juce::AudioParameterFloatAttributes()
-                          .withCategory (juce::AudioProcessorParameter::genericParameter)
-                          .withAutomatable (true)
-                          .withMeta (isMeta)
-                          .withLabel ({});
-    if (valueToText)
-        attributes = attributes.withStringFromValueFunction (std::move (valueToText));
-
-    auto parameter = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 0 }, name,
-                                                                  juce::NormalisableRange<float> (0.0f, maximum),
-                                                                  defaultValue, attributes);
+    auto parameter = std::make_unique<QelParameterFloat> (id, name, maximum, defaultValue, std::move (valueToText),
+                                                          unit, isMeta);
     parameterMap.set (id, parameter.get());
     layout.add (std::move (parameter));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/plugin/QelInterfaces.h"
+#include "engine/plugin/QelParameterFloat.h"
 #include "engine/plugin/SharedText.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -13,7 +14,7 @@
 class Params final : public ITreeStateWrapper
 {
 public:
-    using TextFunction = std::function<juce::String (float value, int maximumStringLength)>;
+    using TextFunction = QelParameterFloat::TextFunction;
 
     explicit Params (juce::AudioProcessor& processorToUse);
 
@@ -25,7 +26,8 @@ public:
                      float maximum,
                      float defaultValue,
                      TextFunction valueToText,
-                     bool isMeta);
+                     bool isMeta,
+                     const juce::String& unit = {});
 
     juce::RangedAudioParameter* getParameter (juce::String parameterId) override;
 
