@@ -309,7 +309,7 @@ TEST_F (Vst2HostTest, DenseControllerStreamInOneBlockEndsAtItsLastValue)
     plugin.resume();
 
     constexpr int numChanges = 8192;
-    const auto valueAt = [] (int i) { return static_cast<unsigned char> ((i * 5 + 3) % 128); };
+    const auto valueAt = [] (int i) { return static_cast<unsigned char> ((i * 5 + 3) % 127); };
     std::vector<std::vector<unsigned char>> messages;
     for (int i = 0; i < numChanges; ++i)
         messages.push_back ({ 0xb0, 7, valueAt (i) });

@@ -341,14 +341,14 @@ TEST_P (EngineSwitchThreads, EngineFollowsTheSwitchWhateverChangesRaceIt)
 
     // The two threads go in lockstep: each round one switch click against one automation event,
     // then both wait while the engine is compared with the parameters.
-    constexpr int rounds = 20000;
+    constexpr int rounds = 50000;
     std::atomic<int> started { 0 }, finished { 0 };
     std::thread host ([&]
     {
         for (int round = 1; round <= rounds; ++round)
         {
             waitForRound (started, round);
-            spinFor (round % 13 * 40);
+            spinFor (round % 61 * 8);
             automated->setValueNotifyingHost (static_cast<float> (round * 37 % 101) / 100.0f);
             finished.store (round);
         }
@@ -358,7 +358,7 @@ TEST_P (EngineSwitchThreads, EngineFollowsTheSwitchWhateverChangesRaceIt)
     for (int round = 1; round <= rounds; ++round)
     {
         started.store (round);
-        spinFor (round / 13 % 11 * 40);
+        spinFor (round / 61 % 8 * 60);
         toggled->setValueNotifyingHost (round % 2 == 0 ? 1.0f : 0.0f);
         waitForRound (finished, round);
 

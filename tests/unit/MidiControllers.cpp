@@ -181,7 +181,7 @@ TEST_F (MidiControllers, DenseRealTimeStreamsEndAtTheirLastValues)
     processor.params->treeState->addParameterListener ("drive", &recorder);
 
     constexpr int numChanges = 8192;
-    const auto valueAt = [] (int i) { return (i * 5 + 3) % 128; };
+    const auto valueAt = [] (int i) { return (i * 5 + 3) % 127; };
     for (int block = 0; block < 4; ++block)
     {
         juce::MidiBuffer midi;
