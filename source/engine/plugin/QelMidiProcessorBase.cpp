@@ -5,6 +5,8 @@
 QelMidiProcessorBase::QelMidiProcessorBase (ITreeStateWrapper* wrapper, std::function<void()> afterChanges)
     : treeStateWrapper (wrapper), afterChangesApplied (std::move (afterChanges))
 {
+    // Every parameter has its slot of parameterChanges, numbered in layout order.
+    jassert (Params::layoutOrder().size() <= static_cast<int> (numParameters));
     startTimer (20);
 }
 
