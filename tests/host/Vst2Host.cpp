@@ -2,8 +2,11 @@
 
 #include <dlfcn.h>
 
+#include <utility>
+
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #ifndef QEL_VST2_LIBRARY
  #error "QEL_VST2_LIBRARY must name the built VST2 library"
@@ -15,12 +18,21 @@ namespace Vst2Host
     {
         using EntryPoint = AEffect* (*) (audioMasterCallback);
 
+        std::mutex automationLock;
+        std::vector<Automation> automations;
+
         // The host side of the conversation: the few questions a plug-in asks while it is
         // created and run. Everything else is answered with 0 ("not supported").
-        VstIntPtr hostCallback (AEffect*, int opcode, int, VstIntPtr, void* ptr, float)
+        VstIntPtr hostCallback (AEffect*, int opcode, int index, VstIntPtr, void* ptr, float opt)
         {
             switch (opcode)
             {
+                case audioMasterAutomate:
+                {
+                    const std::lock_guard<std::mutex> lock (automationLock);
+                    automations.push_back ({ index, opt });
+                    return 0;
+                }
                 case audioMasterVersion:             return kVstVersion;
                 case audioMasterGetSampleRate:       return static_cast<VstIntPtr> (sampleRate);
                 case audioMasterGetBlockSize:        return blockSize;
@@ -52,6 +64,12 @@ namespace Vst2Host
     {
         static const EntryPoint entry = loadEntryPoint();
         return entry != nullptr ? entry (hostCallback) : nullptr;
+    }
+
+    std::vector<Automation> takeAutomations()
+    {
+        const std::lock_guard<std::mutex> lock (automationLock);
+        return std::exchange (automations, {});
     }
 
     //==============================================================================
@@ -106,6 +124,28 @@ namespace Vst2Host
     float Instance::getParameter (int index) const { return effect->getParameter (effect, index); }
 
     void Instance::setParameter (int index, float value) { effect->setParameter (effect, index, value); }
+
+    void Instance::sendMidi (const std::vector<std::vector<unsigned char>>& messages, int frame)
+    {
+        std::vector<VstMidiEvent> events (messages.size());
+        for (std::size_t i = 0; i < messages.size(); ++i)
+        {
+            auto& event = events[i];
+            event.type = kVstMidiType;
+            event.byteSize = static_cast<int> (sizeof (VstMidiEvent));
+            event.deltaFrames = frame;
+            for (std::size_t b = 0; b < messages[i].size() && b < 3; ++b)
+                event.midiData[b] = messages[i][b];
+        }
+
+        // VstEvents ends in an array of as many event pointers as there are events.
+        std::vector<unsigned char> storage (sizeof (VstEvents) + events.size() * sizeof (VstEvent*));
+        auto* list = reinterpret_cast<VstEvents*> (storage.data());
+        list->numEvents = static_cast<int> (events.size());
+        for (std::size_t i = 0; i < events.size(); ++i)
+            list->events[i] = reinterpret_cast<VstEvent*> (&events[i]);
+        dispatch (effProcessEvents, 0, 0, list);
+    }
 
     std::vector<char> Instance::getChunk()
     {

@@ -26,6 +26,15 @@ namespace Vst2Host
     // loaded while any instance may still have threads or timers of its own running.
     AEffect* createEffect();
 
+    // Every audioMasterAutomate the plug-ins sent (parameter index and normalised value), from
+    // whichever thread, since the last call; the record starts again empty.
+    struct Automation
+    {
+        int index = 0;
+        float value = 0.0f;
+    };
+    std::vector<Automation> takeAutomations();
+
     // A VstSpeakerArrangement with exactly as many speaker entries as channels, allocated to the
     // byte, so that a plug-in reading past the host's channels touches memory it does not own
     // (which valgrind and AddressSanitizer report).
@@ -60,6 +69,10 @@ namespace Vst2Host
 
         float getParameter (int index) const;
         void setParameter (int index, float value);
+
+        // effProcessEvents with one MIDI event per three-byte message, all at the given frame of
+        // the next block.
+        void sendMidi (const std::vector<std::vector<unsigned char>>& messages, int frame = 0);
 
         std::vector<char> getChunk();
         void setChunk (const std::vector<char>& chunk);

@@ -313,6 +313,86 @@ TEST_F (Vst2HostTest, DamagedChunkLeavesEveryParameterAlone)
     }
 }
 
+namespace
+{
+    // The chunk with one more controller binding: the host state block is a small header, the
+    // preset element as single-line text and a zero byte.
+    std::vector<char> withControllerBinding (const std::vector<char>& chunk, int controller, const std::string& id)
+    {
+        if (chunk.size() < 9)
+            return {};
+        std::string text (chunk.begin() + 8, chunk.end() - 1);
+        const std::string empty = "<midimap/>";
+        const auto at = text.find (empty);
+        if (at == std::string::npos)
+            return {};
+        text.replace (at, empty.size(), "<midimap><map param=\"" + id + "\" controllernumber=\""
+                                            + std::to_string (controller) + "\"/></midimap>");
+
+        std::vector<char> result (chunk.begin(), chunk.begin() + 4);
+        const auto length = static_cast<std::uint32_t> (text.size());
+        for (int b = 0; b < 4; ++b)
+            result.push_back (static_cast<char> ((length >> (8 * b)) & 0xff));
+        result.insert (result.end(), text.begin(), text.end());
+        result.push_back (0);
+        return result;
+    }
+}
+
+TEST_F (Vst2HostTest, DenseControllerStreamInOneBlockEndsAtItsLastValue)
+{
+    // Drive (index 0) bound to controller 7; 8192 changes of it in one real-time block.
+    const auto bound = withControllerBinding (plugin.getChunk(), 7, "drive");
+    ASSERT_FALSE (bound.empty());
+    plugin.setChunk (bound);
+    plugin.resume();
+
+    constexpr int numChanges = 8192;
+    const auto valueAt = [] (int i) { return static_cast<unsigned char> ((i * 5 + 3) % 127); };
+    std::vector<std::vector<unsigned char>> messages;
+    for (int i = 0; i < numChanges; ++i)
+        messages.push_back ({ 0xb0, 7, valueAt (i) });
+    plugin.sendMidi (messages);
+
+    Channels inputs (static_cast<size_t> (plugin.aeffect().numInputs), std::vector<float> (Vst2Host::blockSize));
+    Channels outputs (static_cast<size_t> (plugin.aeffect().numOutputs), std::vector<float> (Vst2Host::blockSize));
+    ASSERT_TRUE (plugin.process (inputs, outputs));
+
+    // The change reaches the parameter on the plug-in's message thread, within a few timer ticks.
+    const auto last = static_cast<float> (valueAt (numChanges - 1)) / 127.0f;
+    for (int wait = 0; wait < 200 && plugin.getParameter (0) != last; ++wait)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    EXPECT_FLOAT_EQ (plugin.getParameter (0), last);
+}
+
+TEST_F (Vst2HostTest, RestoringAChunkAutomatesOnlyTheParametersItChanges)
+{
+    plugin.setParameter (0, 0.2f);
+    plugin.setParameter (3, 0.7f);
+    const auto saved = plugin.getChunk();
+    const float savedValues[] = { plugin.getParameter (1), plugin.getParameter (5), plugin.getParameter (20) };
+
+    plugin.setParameter (1, 0.1f);
+    plugin.setParameter (5, 0.0f);
+    plugin.setParameter (20, 0.9f);
+    Vst2Host::takeAutomations();
+
+    plugin.setChunk (saved);
+    auto told = Vst2Host::takeAutomations();
+    ASSERT_EQ (told.size(), 3u) << "the host hears of the three parameters the chunk changes, once each";
+    std::sort (told.begin(), told.end(), [] (auto& a, auto& b) { return a.index < b.index; });
+    const int indices[] = { 1, 5, 20 };
+    for (size_t k = 0; k < 3; ++k)
+    {
+        EXPECT_EQ (told[k].index, indices[k]);
+        EXPECT_FLOAT_EQ (told[k].value, savedValues[k]);
+        EXPECT_FLOAT_EQ (plugin.getParameter (indices[k]), savedValues[k]);
+    }
+
+    plugin.setChunk (saved);
+    EXPECT_TRUE (Vst2Host::takeAutomations().empty()) << "a chunk equal to the current state changes nothing";
+}
+
 //==============================================================================
 namespace
 {

@@ -1,10 +1,13 @@
 #include "engine/plugin/PluginProcessor.h"
 #include "engine/documents/PresetDocument.h"
+#include "support/RenderedSignal.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -443,4 +446,120 @@ TEST_F (DocumentsState, ProgramNameReadWhileAHostThreadRestoresStatesIsAlwaysAWh
 
     EXPECT_EQ (wrong, 0);
     EXPECT_EQ (processor.getProgramNameInternal(), names[1]);
+}
+
+namespace
+{
+    // Every parameter change the processor tells its host about, with the processor's index.
+    struct HostNotifications : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue) override
+        {
+            changes.emplace_back (index, newValue);
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        std::vector<std::pair<int, float>> changes;
+    };
+
+    // A setting far from the defaults, with the noise LFO (whose random sequence a width change
+    // restarts) modulating the time, and drive, model and ping-pong, which are not smoothed.
+    void setUpForPlayback (QelAudioProcessor& processor)
+    {
+        const std::pair<const char*, float> settings[] = {
+            { "drive", 0.8f },        { "filterCutoff", 0.3f }, { "filterResonance", 0.6f }, { "veskMode", 0.5f },
+            { "optionPingPong", 1.0f }, { "lfowaveform", 1.0f }, { "timeDepth", 0.6f },    { "timeWidth", 0.7f },
+            { "feedbackL", 0.7f },    { "feedbackLink", 0.0f }, { "feedbackR", 0.4f },      { "timeSync", 0.0f },
+            { "timeLink", 0.0f },     { "timeL", 0.3f },        { "timeR", 0.45f },         { "dryWet", 0.6f },
+            { "volume", 0.8f },       { "loFiBitDepth", 0.7f },
+        };
+        for (auto& [id, normalised] : settings)
+            processor.params->getParameter (id)->setValueNotifyingHost (normalised);
+
+        processor.setPlayConfigDetails (2, 2, 44100.0, 256);
+        processor.prepareToPlay (44100.0, 256);
+        processor.setNonRealtime (false);
+    }
+
+    RenderedSignal renderSine (QelAudioProcessor& processor)
+    {
+        // -12 dBFS, a little over two seconds in blocks of 256.
+        const auto sine = [] (int i) { return 0.25f * std::sin (static_cast<float> (i) * 0.0627f); };
+        return RenderedSignal::render (processor, 400 * 256, 256, sine, sine);
+    }
+}
+
+TEST_F (DocumentsState, LoadOfTheCurrentStateWhileAnotherThreadProcessesChangesNoOutputSample)
+{
+    QelAudioProcessor reference;
+    setUpForPlayback (reference);
+    const auto expected = renderSine (reference);
+
+    setUpForPlayback (processor);
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    std::atomic<bool> done { false };
+    RenderedSignal rendered;
+    std::thread audioThread ([&]
+    {
+        rendered = renderSine (processor);
+        done = true;
+    });
+    int loads = 0;
+    while (! done.load())
+    {
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        ++loads;
+    }
+    audioThread.join();
+
+    ASSERT_EQ (rendered.left.size(), expected.left.size());
+    int differing = 0;
+    for (size_t i = 0; i < expected.left.size(); ++i)
+        if (rendered.left[i] != expected.left[i] || rendered.right[i] != expected.right[i])
+            ++differing;
+    EXPECT_EQ (differing, 0) << "samples changed by " << loads << " loads";
+    EXPECT_GT (loads, 0);
+}
+
+TEST_F (DocumentsState, LoadSetsEachChangedParameterOnceToItsEndValueAndTellsTheHostNothingElse)
+{
+    set ("drive", 0.2f);
+    set ("timeL", 0.7f);
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+
+    set ("volume", 0.1f);
+    set ("timeSync", 0.0f);
+    set ("lfowaveform", 0.4f);
+
+    HostNotifications host;
+    processor.addListener (&host);
+    const auto indexOf = [] (const char* id) { return Params::layoutOrder().indexOf (id); };
+
+    processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    const std::vector<std::pair<int, float>> restored { { indexOf ("volume"), 0.5f },
+                                                        { indexOf ("timeSync"), 1.0f },
+                                                        { indexOf ("lfowaveform"), 0.0f } };
+    auto sorted = host.changes;
+    std::sort (sorted.begin(), sorted.end());
+    auto expected = restored;
+    std::sort (expected.begin(), expected.end());
+    EXPECT_EQ (sorted, expected);
+
+    host.changes.clear();
+    processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_TRUE (host.changes.empty()) << host.changes.size() << " changes for a load of the current state";
+
+    // A document without values: only the parameters away from their defaults go back to them.
+    host.changes.clear();
+    applyText ("<QEL-Vesk-X version=\"5\"/>");
+    sorted = host.changes;
+    std::sort (sorted.begin(), sorted.end());
+    expected = { { indexOf ("drive"), 0.5f }, { indexOf ("timeL"), 0.5f } };
+    std::sort (expected.begin(), expected.end());
+    EXPECT_EQ (sorted, expected);
+
+    processor.removeListener (&host);
 }

@@ -1,6 +1,8 @@
 #include "support/EngineFixture.h"
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -170,7 +172,7 @@ TEST_F (EngineMapping, SwitchThresholdsDifferByParameter)
     };
     for (const auto& c : cases)
     {
-        engine.parameterChanged (*c.id, c.v);
+        set (*c.id, c.v);
         EXPECT_EQ (c.field->load(), c.expected) << *c.id << " " << c.v;
     }
 }
@@ -268,3 +270,114 @@ TEST_F (EngineMapping, DuckingAmountSetsTheCompressorThreshold)
     set (params.duckingamount, 0.0f);
     EXPECT_EQ (engine.compressor->threshold.load(), 0.0f);
 }
+
+//==============================================================================
+// A user clicks SYNC or LINK (or loads a preset) on the message thread while the host automates
+// a time or a feedback on the audio thread. Whatever the interleaving, once both changes are
+// done the engine must play what the parameters say.
+namespace
+{
+    struct SwitchRace
+    {
+        const char* name;
+        const juce::String Params::*toggled;    // switched by one thread
+        const juce::String Params::*automated;  // moved by the other
+    };
+
+    // Spins for a few iterations, so that the two threads meet at ever different points of
+    // each other's change.
+    void spinFor (int iterations)
+    {
+        for (volatile int i = 0; i < iterations; i = i + 1)
+        {
+        }
+    }
+
+    // Waits for the other thread without sleeping, so both stay on their cores and really meet.
+    void waitForRound (const std::atomic<int>& counter, int value)
+    {
+        for (int tries = 1; counter.load() < value; ++tries)
+            if (tries % 256 == 0)
+                std::this_thread::yield();
+    }
+}
+
+class EngineSwitchThreads : public EngineFixture, public ::testing::WithParamInterface<SwitchRace>
+{
+protected:
+    // The engine's time and feedback settings as the parameters' current values give them.
+    bool engineAgreesWithParameters()
+    {
+        const auto sync = params.getValue (params.timeSync) >= 0.5f;
+        const auto timeLink = params.getValue (params.timeLink) > 0.5f;
+        const auto feedbackLink = params.getValue (params.feedbackLink) > 0.5f;
+        const auto left = params.getValue (params.timeL);
+        const auto right = timeLink ? left : params.getValue (params.timeR);
+
+        const auto timeOf = [&] (float v)
+        {
+            if (! sync)
+                return v * v;
+            engine.getDelaySyncTimeAndText (&v);
+            return v;
+        };
+        const auto feedbackL = params.getValue (params.feedbackL);
+        const auto feedbackR = feedbackLink ? feedbackL : params.getValue (params.feedbackR);
+
+        return engine.timeSyncOn.load() == sync && engine.timeLinkOn.load() == timeLink
+            && engine.feedbackLinkOn.load() == feedbackLink && engine.delayTimeL.load() == timeOf (left)
+            && engine.delayTimeR.load() == timeOf (right) && engine.feedbackValueL.load() == feedbackL
+            && engine.feedbackValueR.load() == feedbackR;
+    }
+};
+
+TEST_P (EngineSwitchThreads, EngineFollowsTheSwitchWhateverChangesRaceIt)
+{
+    const auto& race = GetParam();
+    auto* toggled = params.getParameter (params.*race.toggled);
+    auto* automated = params.getParameter (params.*race.automated);
+    ASSERT_NE (toggled, nullptr);
+    ASSERT_NE (automated, nullptr);
+
+    // The two threads go in lockstep: each round one switch click against one automation event,
+    // then both wait while the engine is compared with the parameters.
+    constexpr int rounds = 50000;
+    std::atomic<int> started { 0 }, finished { 0 };
+    std::thread host ([&]
+    {
+        for (int round = 1; round <= rounds; ++round)
+        {
+            waitForRound (started, round);
+            spinFor (round % 61 * 8);
+            automated->setValueNotifyingHost (static_cast<float> (round * 37 % 101) / 100.0f);
+            finished.store (round);
+        }
+    });
+
+    int disagreements = 0;
+    for (int round = 1; round <= rounds; ++round)
+    {
+        started.store (round);
+        spinFor (round / 61 % 8 * 60);
+        toggled->setValueNotifyingHost (round % 2 == 0 ? 1.0f : 0.0f);
+        waitForRound (finished, round);
+
+        if (! engineAgreesWithParameters())
+            ++disagreements;
+    }
+    host.join();
+
+    EXPECT_EQ (disagreements, 0) << "of " << rounds << " rounds";
+    EXPECT_TRUE (engineAgreesWithParameters());
+}
+
+INSTANTIATE_TEST_SUITE_P (Engine,
+                          EngineSwitchThreads,
+                          ::testing::Values (SwitchRace { "SyncAgainstTimeL", &Params::timeSync, &Params::timeL },
+                                             SwitchRace { "TimeLinkAgainstTimeL", &Params::timeLink, &Params::timeL },
+                                             SwitchRace { "TimeLinkAgainstTimeR", &Params::timeLink, &Params::timeR },
+                                             SwitchRace { "FeedbackLinkAgainstFeedbackR", &Params::feedbackLink,
+                                                          &Params::feedbackR },
+                                             SwitchRace { "FeedbackLinkAgainstFeedbackL", &Params::feedbackLink,
+                                                          &Params::feedbackL }),
+                          [] (const auto& row) { return std::string (row.param.name); });

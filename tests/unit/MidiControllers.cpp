@@ -169,6 +169,41 @@ TEST_F (MidiControllers, RealTimeChangesArriveInOrder)
     EXPECT_EQ (value ("drive"), 62.0f / 127.0f);
 }
 
+TEST_F (MidiControllers, DenseRealTimeStreamsEndAtTheirLastValues)
+{
+    // 8192 changes of each of two controllers over four blocks while the message thread is busy
+    // (this test's thread runs no timer until the blocks are done).
+    processor.setNonRealtime (false);
+    bind (7, "drive");
+    bind (8, "volume");
+    ChangeRecorder recorder;
+    recorder.currentSample = &currentSample;
+    processor.params->treeState->addParameterListener ("drive", &recorder);
+
+    constexpr int numChanges = 8192;
+    const auto valueAt = [] (int i) { return (i * 5 + 3) % 127; };
+    for (int block = 0; block < 4; ++block)
+    {
+        juce::MidiBuffer midi;
+        for (int i = block * numChanges / 4; i < (block + 1) * numChanges / 4; ++i)
+        {
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, valueAt (i)), i % 64);
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 8, valueAt (i + 1)), i % 64);
+        }
+        processBlock (midi);
+    }
+
+    const auto lastDrive = static_cast<float> (valueAt (numChanges - 1)) / 127.0f;
+    const auto lastVolume = static_cast<float> (valueAt (numChanges)) / 127.0f;
+    EXPECT_TRUE (waitForMessageThread ([&] { return value ("drive") == lastDrive && value ("volume") == lastVolume; }))
+        << "drive " << value ("drive") << ", volume " << value ("volume");
+    processor.params->treeState->removeParameterListener ("drive", &recorder);
+
+    // What reached the listeners is the stream's end, not a stale value from its middle.
+    ASSERT_FALSE (recorder.values.empty());
+    EXPECT_EQ (recorder.values.back(), lastDrive);
+}
+
 TEST_F (MidiControllers, AllSoundOffAndAllNotesOffClearTheLinesOnEveryChannel)
 {
     for (int channel = 1; channel <= 16; ++channel)

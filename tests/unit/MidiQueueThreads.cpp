@@ -1,10 +1,12 @@
 // The lock-free pieces between the audio thread and the message thread, on real threads.
 // Framework-free on purpose: CI also builds this file alone with ThreadSanitizer.
+#include "engine/plugin/LatestValues.h"
 #include "engine/plugin/LockFreeQueue.h"
 #include "engine/plugin/MidiMapMirror.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -180,4 +182,63 @@ TEST (MidiQueueThreads, MapMirrorLosesNoLearnedBindingWhileTheOwnerPublishes)
         const auto found = ownerMap.find (c);
         EXPECT_EQ (found == ownerMap.end() ? int (MidiMapMirror::none) : found->second, lastLearned[(size_t) c]) << c;
     }
+}
+
+TEST (LatestValuesThreads, ABurstLongerThanAnyQueueEndsAtItsLastValueForEveryNumber)
+{
+    LatestValues<32> latest;
+    for (int i = 0; i < 8192; ++i)
+        latest.set (static_cast<size_t> (i % 3 == 0 ? 0 : 31), static_cast<float> (i % 128) / 127.0f);
+    latest.set (40, 1.0f); // no such number: ignored
+
+    std::vector<size_t> indices;
+    std::vector<float> values;
+    latest.takeChanged ([&] (size_t index, float value)
+    {
+        indices.push_back (index);
+        values.push_back (value);
+    });
+
+    EXPECT_EQ (indices, (std::vector<size_t> { 0, 31 }));
+    EXPECT_EQ (values, (std::vector<float> { static_cast<float> (8190 % 128) / 127.0f,
+                                             static_cast<float> (8191 % 128) / 127.0f }));
+    EXPECT_FALSE (latest.hasChanged());
+    latest.takeChanged ([] (size_t, float) { ADD_FAILURE() << "nothing was set since"; });
+}
+
+TEST (LatestValuesThreads, TakerNeverSeesAnOlderValueAfterANewerOneAndEndsAtTheNewest)
+{
+    // Each number counts up from 1; the taker runs all the while on another thread.
+    static constexpr int numSets = 200000;
+    static constexpr size_t numbers = 5;
+    LatestValues<32> latest;
+    std::atomic<bool> done { false };
+
+    std::thread producer ([&]
+    {
+        for (int i = 0; i < numSets; ++i)
+            latest.set (static_cast<size_t> (i) % numbers, static_cast<float> (i / static_cast<int> (numbers) + 1));
+        done.store (true);
+    });
+
+    std::vector<float> lastTaken (numbers, 0.0f);
+    int goingBack = 0;
+    const auto take = [&] (size_t index, float value)
+    {
+        if (index >= numbers || value < lastTaken[index])
+            ++goingBack;
+        else
+            lastTaken[index] = value;
+    };
+    while (! done.load())
+    {
+        latest.takeChanged (take);
+        std::this_thread::yield();
+    }
+    producer.join();
+    latest.takeChanged (take);
+
+    EXPECT_EQ (goingBack, 0);
+    for (size_t n = 0; n < numbers; ++n)
+        EXPECT_EQ (lastTaken[n], static_cast<float> (numSets / static_cast<int> (numbers))) << "number " << n;
 }

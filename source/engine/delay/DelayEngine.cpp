@@ -145,6 +145,11 @@ namespace
 DelayEngine::DelayEngine (Params& paramsToUse)
     : params (&paramsToUse)
 {
+    auto& tree = *params->treeState;
+    timeSources = { tree.getRawParameterValue (params->timeL), tree.getRawParameterValue (params->timeR),
+                    tree.getRawParameterValue (params->timeSync), tree.getRawParameterValue (params->timeLink) };
+    feedbackSources = { tree.getRawParameterValue (params->feedbackL), tree.getRawParameterValue (params->feedbackR),
+                        tree.getRawParameterValue (params->feedbackLink) };
     mode4Delay = std::make_unique<QelVesk1>();
     mode4Delay->setSampleRate (44100.0f);
     bitReduction = std::make_unique<QelBitReduction>();
@@ -184,43 +189,12 @@ void DelayEngine::parameterChanged (const juce::String& id, float v)
 
     auto& p = *params;
 
-    if (id == p.timeL)
-    {
-        if (timeLinkOn)
-            setDelayTime (v, v, timeSyncOn);
-        else
-            setDelayTime (v, p.getValue (p.timeR), timeSyncOn);
-    }
-    else if (id == p.timeR)
-    {
-        const auto left = p.getValue (p.timeL);
-        setDelayTime (left, timeLinkOn ? left : v, timeSyncOn);
-    }
-    else if (id == p.timeLink || id == p.timeSync)
-    {
-        if (id == p.timeLink)
-            timeLinkOn = v > 0.5f;
-        else
-            timeSyncOn = v >= 0.5f;
-
-        const auto left = p.getValue (p.timeL);
-        setDelayTime (left, timeLinkOn ? left : p.getValue (p.timeR), timeSyncOn);
-    }
+    if (id == p.timeL || id == p.timeR || id == p.timeLink || id == p.timeSync)
+        applyDelayTimes();
     else if (id == p.filterCutoff)       cutoffValue = v;
     else if (id == p.filterResonance)    resonanceValue = v;
-    else if (id == p.feedbackLink)
-    {
-        feedbackLinkOn = v > 0.5f;
-        // Unlinking gives the right channel its own feedback back, as unlinking the times does.
-        feedbackValueR = feedbackLinkOn ? feedbackValueL.load() : p.getValue (p.feedbackR);
-    }
-    else if (id == p.feedbackL)
-    {
-        feedbackValueL = v;
-        if (feedbackLinkOn)
-            feedbackValueR = v;
-    }
-    else if (id == p.feedbackR)          feedbackValueR = feedbackLinkOn ? feedbackValueL.load() : v;
+    else if (id == p.feedbackLink || id == p.feedbackL || id == p.feedbackR)
+        applyFeedbacks();
     else if (id == p.dryWet)             dryGain = v * v;
     else if (id == p.filterHighPass)     highPassValue = v * v;
     else if (id == p.timeDepth)          timeModDepth = v * v * v * 0.02f;
@@ -275,6 +249,70 @@ void DelayEngine::parameterChanged (const juce::String& id, float v)
         mode = rounded >= 4.0f ? 4 : (rounded > 0.0f ? static_cast<int> (rounded) : 0);
     }
     // "optionMidiLearn", "optionMidiClear", "tab" and unknown ids: only lastChangedParamId.
+}
+
+namespace
+{
+    template <size_t numValues>
+    std::array<std::uint32_t, numValues> readBitsOf (const std::array<std::atomic<float>*, numValues>& sources) noexcept
+    {
+        std::array<std::uint32_t, numValues> bits {};
+        for (size_t i = 0; i < numValues; ++i)
+            bits[i] = bitsOf (sources[i]->load());
+        return bits;
+    }
+
+    inline float fromBits (std::uint32_t bits) noexcept
+    {
+        float x;
+        std::memcpy (&x, &bits, sizeof (x));
+        return x;
+    }
+}
+
+void DelayEngine::applyDelayTimes()
+{
+    // Read, applied, read again: until the four values stood still across a whole pass. Two
+    // threads may run this at once; whichever stores last has then seen the values as they are
+    // now, so neither can leave a switch or a time behind that an earlier read had.
+    auto inputs = readBitsOf (timeSources);
+    for (;;)
+    {
+        const auto left = fromBits (inputs[0]);
+        const auto right = fromBits (inputs[1]);
+        const auto sync = fromBits (inputs[2]) >= 0.5f;
+        const auto link = fromBits (inputs[3]) > 0.5f;
+        timeLinkOn = link;
+        setDelayTime (left, link ? left : right, sync);
+
+        // The stores above are seen by every thread before the values are read again.
+        std::atomic_thread_fence (std::memory_order_seq_cst);
+        const auto now = readBitsOf (timeSources);
+        if (now == inputs)
+            return;
+        inputs = now;
+    }
+}
+
+void DelayEngine::applyFeedbacks()
+{
+    // The same read, apply and read again as for the delay times.
+    auto inputs = readBitsOf (feedbackSources);
+    for (;;)
+    {
+        const auto left = fromBits (inputs[0]);
+        const auto link = fromBits (inputs[2]) > 0.5f;
+        feedbackLinkOn = link;
+        feedbackValueL = left;
+        // Unlinking gives the right channel its own feedback back, as unlinking the times does.
+        feedbackValueR = link ? left : fromBits (inputs[1]);
+
+        std::atomic_thread_fence (std::memory_order_seq_cst);
+        const auto now = readBitsOf (feedbackSources);
+        if (now == inputs)
+            return;
+        inputs = now;
+    }
 }
 
 void DelayEngine::setDelayTime (float left, float right, bool sync)

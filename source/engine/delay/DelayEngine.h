@@ -10,6 +10,7 @@
 #include "engine/plugin/SharedText.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -116,6 +117,10 @@ public:
     RelaxedAtomic<bool> sidechainOn { false };
     RelaxedAtomic<float> offsetFactorL { 1.0f }, offsetFactorR { 1.0f };
     RelaxedAtomic<bool> optionFxOn { false }, pingPongOn { false }, bypassOn { false };
+    // The time and feedback switches are mirrors: parameterChanged works out the times and the
+    // feedbacks, switches included, from the parameters' own values (timeSources,
+    // feedbackSources), never from these fields, so a change racing on another thread cannot
+    // leave the engine at a switch the parameter no longer has.
     RelaxedAtomic<bool> timeSyncOn { false }, timeLinkOn { false }, feedbackLinkOn { false };
     RelaxedAtomic<float> wetGain { 0.0f };
     RelaxedAtomic<int> mode { 0 };
@@ -150,6 +155,18 @@ public:
     SharedText lastChangedParamId;
 
 private:
+    // "timeL", "timeR", "timeSync", "timeLink" into the delay times, their texts and the two
+    // time switches; "feedbackL", "feedbackR", "feedbackLink" into the feedbacks and their
+    // switch. Any thread, lock- and allocation-free.
+    void applyDelayTimes();
+    void applyFeedbacks();
+
+    // The parameters' current real values as the parameter tree keeps them (atomics set before
+    // the tree tells its listeners; any thread reads them): timeL, timeR, timeSync, timeLink and
+    // feedbackL, feedbackR, feedbackLink. Set in the constructor, only read afterwards.
+    std::array<std::atomic<float>*, 4> timeSources {};
+    std::array<std::atomic<float>*, 3> feedbackSources {};
+
     // One sample as planned before its delay model runs (the model's settings aside).
     struct SamplePlan
     {

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace PresetDocument
 {
@@ -31,15 +32,6 @@ namespace
         if (! (value >= 0.0))
             return 0.0f;
         return static_cast<float> (std::min (value, 1.0));
-    }
-
-    // Setting a value and telling its listeners (the tree, the engine, the editor, the host)
-    // on the calling thread; no change gesture.
-    void setAndNotify (juce::AudioProcessorParameter& parameter, double value)
-    {
-        const auto normalised = toNormalised (value);
-        parameter.setValue (normalised);
-        parameter.sendValueChangedMessageToListeners (normalised);
     }
 
     float readNumber (const juce::XmlElement& element, const juce::String& name)
@@ -81,8 +73,33 @@ bool isPresetElement (const juce::XmlElement* element)
 
 juce::String applyParameters (juce::AudioProcessor& processor, Params& params, juce::XmlElement& element)
 {
-    for (auto* parameter : processor.getParameters())
-        setAndNotify (*parameter, parameter->getDefaultValue());
+    // The end values are worked out first (the defaults, the document's values over them, the
+    // conversions of older versions over those), and only then set, each parameter once and only
+    // when it changes. Setting the defaults first would let the audio thread play them for a
+    // block, and a host record them, in the middle of a load; a load of what is already there
+    // changes nothing at all.
+    const auto& parameters = processor.getParameters();
+    std::vector<float> targets;
+    targets.reserve (static_cast<size_t> (parameters.size()));
+    for (auto* parameter : parameters)
+        targets.push_back (toNormalised (parameter->getDefaultValue()));
+
+    // What the parameter answers once it has been set to a normalised value.
+    const auto valueAfterSetting = [] (juce::AudioProcessorParameter& parameter, float normalised)
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (&parameter))
+            return ranged->convertTo0to1 (ranged->convertFrom0to1 (normalised));
+        return normalised;
+    };
+
+    const auto indexOf = [&parameters] (const juce::String& id)
+    {
+        for (int i = 0; i < parameters.size(); ++i)
+            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameters[i]))
+                if (withId->paramID == id)
+                    return i;
+        return -1;
+    };
 
     const auto programName = element.hasAttribute (presetNameAttribute)
                                  ? element.getStringAttribute (presetNameAttribute)
@@ -92,21 +109,23 @@ juce::String applyParameters (juce::AudioProcessor& processor, Params& params, j
                              ? readInteger (element.getStringAttribute (versionAttribute))
                              : juce::int64 (1);
 
-    for (auto* parameter : processor.getParameters())
+    for (int i = 0; i < parameters.size(); ++i)
     {
-        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+        auto& target = targets[static_cast<size_t> (i)];
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameters[i]))
         {
             const auto value = element.hasAttribute (withId->paramID)
                                    ? static_cast<double> (readNumber (element, withId->paramID))
-                                   : static_cast<double> (parameter->getValue());
-            setAndNotify (*parameter, value);
+                                   : static_cast<double> (valueAfterSetting (*parameters[i], target));
+            target = toNormalised (value);
         }
     }
 
-    auto set = [&params] (const juce::String& id, double value)
+    auto set = [&] (const juce::String& id, double value)
     {
-        if (auto* parameter = params.getParameter (id))
-            setAndNotify (*parameter, value);
+        const auto index = indexOf (id);
+        if (index >= 0)
+            targets[static_cast<size_t> (index)] = toNormalised (value);
     };
 
     // Version 1 kept one dry/wet balance and a wet level.
@@ -132,18 +151,20 @@ juce::String applyParameters (juce::AudioProcessor& processor, Params& params, j
     // Up to version 3 three switches chose the delay model.
     if (version <= 3)
     {
-        if (auto* mode = params.getParameter (params.veskMode))
+        const auto index = indexOf (params.veskMode);
+        if (auto* mode = index >= 0 ? dynamic_cast<juce::RangedAudioParameter*> (parameters[index]) : nullptr)
         {
+            auto& target = targets[static_cast<size_t> (index)];
             static const char* const switches[] = { "vekX", "vesk1", "vesk2" };
             for (int model = 0; model < 3; ++model)
             {
                 if (element.hasAttribute (switches[model]) && readNumber (element, switches[model]) >= 0.5f)
                 {
-                    setAndNotify (*mode, mode->convertTo0to1 (static_cast<float> (model)));
+                    target = toNormalised (mode->convertTo0to1 (static_cast<float> (model)));
                     break;
                 }
             }
-            element.setAttribute (params.veskMode, static_cast<double> (mode->getValue()));
+            element.setAttribute (params.veskMode, static_cast<double> (valueAfterSetting (*mode, target)));
         }
     }
 
@@ -154,6 +175,19 @@ juce::String applyParameters (juce::AudioProcessor& processor, Params& params, j
                            ? std::floor (element.getDoubleAttribute (params.veskMode) * 3.0 + 0.5)
                            : 0.0;
         set (params.veskMode, m / 4.0); // a NaN or out-of-range m is held inside 0 to 1
+    }
+
+    // Each change is told to the parameter's listeners (the tree, the engine, the editor, the
+    // host) on the calling thread; no change gesture.
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        auto& parameter = *parameters[i];
+        const auto target = targets[static_cast<size_t> (i)];
+        if (valueAfterSetting (parameter, target) != parameter.getValue())
+        {
+            parameter.setValue (target);
+            parameter.sendValueChangedMessageToListeners (target);
+        }
     }
 
     return programName;

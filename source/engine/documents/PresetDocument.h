@@ -41,10 +41,11 @@ namespace PresetDocument
     // True when the element is a preset element (tag compared ignoring case).
     bool isPresetElement (const juce::XmlElement* element);
 
-    // Resets every parameter to its default, applies the element's values and converts documents
-    // of versions 1 to 4 (rewriting the element's "veskMode" attribute on the way). Every value
-    // set is followed by the parameter's change notification. Returns the program name the
-    // element carries ("Default" without "presetName").
+    // Gives every parameter the element's value, or its default where the element has none, and
+    // converts documents of versions 1 to 4 (rewriting the element's "veskMode" attribute on the
+    // way). Each parameter goes straight to its end value: it is set, and its change notification
+    // sent, once and only when that value differs from its current one. Returns the program name
+    // the element carries ("Default" without "presetName").
     juce::String applyParameters (juce::AudioProcessor& processor, Params& params, juce::XmlElement& element);
 
     // Adds or replaces the controller map entries of the element's first "midimap" child (tag

@@ -510,7 +510,7 @@ void QelAudioProcessor::handleController (int controller, int value)
     if (isNonRealtime())
         midiProcessor->applyControllerChange (parameter, normalised);
     else
-        midiProcessor->parameterChanges.produce ({ parameter.paramID, normalised });
+        midiProcessor->parameterChanges.set (static_cast<size_t> (index), normalised);
 }
 
 //==============================================================================

@@ -1,8 +1,12 @@
 #include "engine/plugin/QelMidiProcessorBase.h"
 
+#include "engine/plugin/Params.h"
+
 QelMidiProcessorBase::QelMidiProcessorBase (ITreeStateWrapper* wrapper, std::function<void()> afterChanges)
     : treeStateWrapper (wrapper), afterChangesApplied (std::move (afterChanges))
 {
+    // Every parameter has its slot of parameterChanges, numbered in layout order.
+    jassert (Params::layoutOrder().size() <= static_cast<int> (numParameters));
     startTimer (20);
 }
 
@@ -52,14 +56,13 @@ void QelMidiProcessorBase::readEvent (const juce::MidiMessageMetadata& metadata)
 
 void QelMidiProcessorBase::timerCallback()
 {
-    ParameterChange change;
-    while (parameterChanges.consume (change))
+    parameterChanges.takeChanged ([this] (size_t index, float value)
     {
-        if (treeStateWrapper != nullptr)
-            if (auto* parameter = treeStateWrapper->getParameter (change.parameterId))
-                applyControllerChange (*parameter, change.value);
-        change.parameterId = {}; // the queue's slot takes this (empty) text on the next consume
-    }
+        const auto& ids = Params::layoutOrder();
+        if (treeStateWrapper != nullptr && index < static_cast<size_t> (ids.size()))
+            if (auto* parameter = treeStateWrapper->getParameter (ids[static_cast<int> (index)]))
+                applyControllerChange (*parameter, value);
+    });
 
     if (afterChangesApplied)
         afterChangesApplied();

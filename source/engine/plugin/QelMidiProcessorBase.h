@@ -1,18 +1,11 @@
 #pragma once
 
-#include "engine/plugin/LockFreeQueue.h"
+#include "engine/plugin/LatestValues.h"
 #include "engine/plugin/QelInterfaces.h"
 
 #include <atomic>
 #include <functional>
 #include <thread>
-
-// A parameter change driven by a MIDI controller: the parameter's id and the normalised value.
-struct ParameterChange
-{
-    juce::String parameterId;
-    float value = 0.0f;
-};
 
 // Reads the block's MIDI events for the processor one at a time, and carries controller-driven
 // parameter changes from the audio thread to the message thread.
@@ -33,7 +26,8 @@ public:
     // Audio thread: makes the next event of the block pending, or clears hasPendingEvent.
     void advanceToNextEvent() noexcept;
 
-    // Message thread, every 20 ms: applies every queued change in order.
+    // Message thread, every 20 ms: applies the newest value of every parameter that a controller
+    // changed since the last tick.
     void timerCallback() override;
 
     // Sets the parameter's normalised value and tells its listeners, on the calling thread.
@@ -65,11 +59,13 @@ public:
 
     ITreeStateWrapper* treeStateWrapper = nullptr;
 
-    // Longest run of changes the message thread can fall behind by (many seconds of dense
-    // controller data at 20 ms per drain). Producer: audio thread; consumer: message thread.
-    // When full, further changes are dropped until the message thread has caught up.
-    static constexpr size_t queueCapacity = 4096;
-    LockFreeQueue<ParameterChange, queueCapacity> parameterChanges;
+    // Controller-driven changes waiting for the message thread: the newest normalised value of
+    // each parameter, by its position in the layout order. Set by the audio thread (any number of
+    // changes, none refused), taken by the timer. Only the newest value of a parameter matters to
+    // its listeners, so a burst of controller data, however dense or long the message thread is
+    // busy, always ends at its last value.
+    static constexpr size_t numParameters = 32;
+    LatestValues<numParameters> parameterChanges;
 
     // Called on the message thread at the end of every timer tick, after the queued changes are
     // applied; the processor takes learned controller bindings into its map here.
