@@ -117,8 +117,8 @@ add_test (NAME BarScreenshots.WritesPicturesOfTheToolbarMenuAndColourDialog
 set_tests_properties (BarScreenshots.WritesPicturesOfTheToolbarMenuAndColourDialog PROPERTIES TIMEOUT 300
                       ENVIRONMENT_MODIFICATION "${QEL_TEST_ENVIRONMENT_MODIFICATION}")
 
-# The lock-free queue, the controller map and the current program's name on real threads,
-# compiled alone (no framework) with ThreadSanitizer.
+# The controllers' latest-value slots, the controller map and the current program's name on real
+# threads, compiled alone (no framework) with ThreadSanitizer.
 if (QEL_BUILD_SANITIZER_TESTS)
     add_executable (qel_tsan_tests tests/unit/MidiQueueThreads.cpp tests/unit/LockedValueThreads.cpp)
     target_include_directories (qel_tsan_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/source")

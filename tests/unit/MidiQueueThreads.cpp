@@ -1,7 +1,6 @@
 // The lock-free pieces between the audio thread and the message thread, on real threads.
 // Framework-free on purpose: CI also builds this file alone with ThreadSanitizer.
 #include "engine/plugin/LatestValues.h"
-#include "engine/plugin/LockFreeQueue.h"
 #include "engine/plugin/MidiMapMirror.h"
 
 #include <gtest/gtest.h>
@@ -12,71 +11,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-namespace
-{
-    struct Change
-    {
-        std::string id;   // owns heap text, so a torn or doubly used slot would show
-        unsigned sequence = 0;
-        float value = 0.0f;
-    };
-}
-
-TEST (MidiQueueThreads, QueueCarriesEveryChangeInOrderBetweenTwoThreads)
-{
-    static constexpr unsigned numChanges = 200000;
-    auto queue = std::make_unique<LockFreeQueue<Change, 64>>();
-    const std::string ids[] = { "drive", "timeL", "a parameter id long enough to live on the heap" };
-
-    std::thread producer ([&]
-    {
-        for (unsigned i = 0; i < numChanges; ++i)
-        {
-            const Change change { ids[i % 3], i, static_cast<float> (i % 128) / 127.0f };
-            while (! queue->produce (change))
-                std::this_thread::yield();
-        }
-    });
-
-    unsigned expected = 0;
-    unsigned mismatches = 0;
-    Change change;
-    while (expected < numChanges)
-    {
-        if (! queue->consume (change))
-        {
-            std::this_thread::yield();
-            continue;
-        }
-        if (change.sequence != expected || change.id != ids[expected % 3]
-            || change.value != static_cast<float> (expected % 128) / 127.0f)
-            ++mismatches;
-        ++expected;
-    }
-    producer.join();
-
-    EXPECT_EQ (mismatches, 0u);
-    EXPECT_FALSE (queue->consume (change));
-}
-
-TEST (MidiQueueThreads, FullQueueRefusesNewChangesAndKeepsTheQueuedOnes)
-{
-    LockFreeQueue<int, 4> queue;
-    for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE (queue.produce (i));
-    EXPECT_FALSE (queue.produce (99));
-
-    int value = -1;
-    ASSERT_TRUE (queue.consume (value));
-    EXPECT_EQ (value, 0);
-    EXPECT_TRUE (queue.produce (4));
-
-    std::vector<int> rest;
-    while (queue.consume (value))
-        rest.push_back (value);
-    EXPECT_EQ (rest, (std::vector<int> { 1, 2, 3, 4 }));
-}
 
 TEST (MidiQueueThreads, LearnedBindingSurvivesATablePublishedBeforeTheOwnerTookIt)
 {

@@ -12,11 +12,11 @@
 class QelMidiProcessorBase : public juce::Timer
 {
 public:
-    // Starts the 20 ms timer that applies queued parameter changes on the message thread;
+    // Starts the 20 ms timer that applies waiting parameter changes on the message thread;
     // afterChanges (optional) runs on the message thread at the end of every tick.
     explicit QelMidiProcessorBase (ITreeStateWrapper* wrapper, std::function<void()> afterChanges = {});
 
-    // Stops the timer; changes still queued are dropped.
+    // Stops the timer; changes still waiting are dropped.
     ~QelMidiProcessorBase() override;
 
     // Audio thread, once per block before the sample loop: takes the block's buffer and makes its
@@ -67,7 +67,7 @@ public:
     static constexpr size_t numParameters = 32;
     LatestValues<numParameters> parameterChanges;
 
-    // Called on the message thread at the end of every timer tick, after the queued changes are
+    // Called on the message thread at the end of every timer tick, after the waiting changes are
     // applied; the processor takes learned controller bindings into its map here.
     const std::function<void()> afterChangesApplied;
 
