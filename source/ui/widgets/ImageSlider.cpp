@@ -44,30 +44,6 @@ void ImageSlider::resized()
 // The panel sets the wet fader's box over the right edge of the dry fader's cap.
 bool ImageSlider::hitTest (int x, int y) { return capTravel (getHeight()).contains (x, y); }
 
-void ImageSlider::mouseDown (const juce::MouseEvent& e)
-{
-    if (! rightButton.ignoreDown (e))
-        juce::Slider::mouseDown (e);
-}
-
-void ImageSlider::mouseDrag (const juce::MouseEvent& e)
-{
-    if (! rightButton.ignoreDrag())
-        juce::Slider::mouseDrag (e);
-}
-
-void ImageSlider::mouseUp (const juce::MouseEvent& e)
-{
-    if (! rightButton.ignoreUp())
-        juce::Slider::mouseUp (e);
-}
-
-void ImageSlider::mouseDoubleClick (const juce::MouseEvent& e)
-{
-    if (! RightButtonPress::ignoreDoubleClick (e))
-        juce::Slider::mouseDoubleClick (e);
-}
-
 void ImageSlider::paint (juce::Graphics& g)
 {
     if (trackImage.isValid())

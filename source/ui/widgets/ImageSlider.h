@@ -1,13 +1,13 @@
 #pragma once
 
-#include "ui/widgets/RightButtonPress.h"
+#include "ui/widgets/LeftButtonSlider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The vertical fader of the dry and wet levels: a recessed track, rendered into an image on every
 // resize, and a cap drawn at the value's height. Values run from 0 (cap at the bottom) to 1 (top).
 // Only the left button moves it, and only within the column that its cap travels in.
-class ImageSlider : public juce::Slider
+class ImageSlider : public LeftButtonSlider
 {
 public:
     // dragDistance: pixels of mouse travel for the full range.
@@ -17,10 +17,6 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     bool hitTest (int x, int y) override;
-    void mouseDown (const juce::MouseEvent& e) override;
-    void mouseDrag (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
-    void mouseDoubleClick (const juce::MouseEvent& e) override;
 
     // Draws the cap with its body's top edge at y + 12 (the cap is 22 high, at x 14 to 54).
     void paintKnob (juce::Graphics& g, float y);
@@ -36,7 +32,6 @@ private:
     int dragDistance;
     juce::Image overlay;
     juce::Image trackImage;
-    RightButtonPress rightButton;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImageSlider)
 };

@@ -45,30 +45,6 @@ bool QelKnob::hitTest (int x, int y)
     return juce::square ((float) x - cx) + juce::square ((float) y - cy) <= juce::square (scaleRadius);
 }
 
-void QelKnob::mouseDown (const juce::MouseEvent& e)
-{
-    if (! rightButton.ignoreDown (e))
-        juce::Slider::mouseDown (e);
-}
-
-void QelKnob::mouseDrag (const juce::MouseEvent& e)
-{
-    if (! rightButton.ignoreDrag())
-        juce::Slider::mouseDrag (e);
-}
-
-void QelKnob::mouseUp (const juce::MouseEvent& e)
-{
-    if (! rightButton.ignoreUp())
-        juce::Slider::mouseUp (e);
-}
-
-void QelKnob::mouseDoubleClick (const juce::MouseEvent& e)
-{
-    if (! RightButtonPress::ignoreDoubleClick (e))
-        juce::Slider::mouseDoubleClick (e);
-}
-
 void QelKnob::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth();

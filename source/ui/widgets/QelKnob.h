@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/RightButtonPress.h"
+#include "ui/widgets/LeftButtonSlider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -8,7 +8,7 @@
 // a dark body with a blurred drop shadow, a fluted cap with ten notches that turns with the value,
 // an inner disc and a pointer, finished with the texture. Values run from 0 to 1; a vertical drag
 // of 200 pixels covers the range. Only the left button turns it, and only within its drawn disc.
-class QelKnob : public juce::Slider
+class QelKnob : public LeftButtonSlider
 {
 public:
     QelKnob (juce::String minText, juce::String maxText);
@@ -16,10 +16,6 @@ public:
 
     void paint (juce::Graphics& g) override;
     bool hitTest (int x, int y) override;
-    void mouseDown (const juce::MouseEvent& e) override;
-    void mouseDrag (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
-    void mouseDoubleClick (const juce::MouseEvent& e) override;
 
     // Pointer angle in radians for a value: 0 points straight up, positive is clockwise; the knob
     // turns through 4.71 rad (about 270 degrees).
@@ -32,7 +28,6 @@ private:
     juce::String minText;
     juce::String maxText;
     juce::Image overlay;
-    RightButtonPress rightButton;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelKnob)
 };

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <utility>
+
+// A slider that only the left button moves. The panel's bindings do not pass on what a slider
+// does while the right button is held (hosts open their menus with it), so a press that involves
+// the right button must not move the knob or fader either: it would show a value that does not
+// play. The knobs and faders derive from this instead of from the framework's slider.
+class LeftButtonSlider : public juce::Slider
+{
+public:
+    using juce::Slider::Slider;
+
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        ignoringPress = e.mods.isRightButtonDown();
+        if (! ignoringPress)
+            juce::Slider::mouseDown (e);
+    }
+
+    void mouseDrag (const juce::MouseEvent& e) override
+    {
+        if (! ignoringPress)
+            juce::Slider::mouseDrag (e);
+    }
+
+    void mouseUp (const juce::MouseEvent& e) override
+    {
+        if (! std::exchange (ignoringPress, false))
+            juce::Slider::mouseUp (e);
+    }
+
+    void mouseDoubleClick (const juce::MouseEvent& e) override
+    {
+        if (! e.mods.isRightButtonDown())
+            juce::Slider::mouseDoubleClick (e);
+    }
+
+private:
+    // Message thread only: whether the press under way began with the right button.
+    bool ignoringPress = false;
+};
