@@ -1,7 +1,5 @@
 #include "engine/delay/DelayEngine.h"
 
-#include "engine/plugin/SwitchRules.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -200,7 +198,7 @@ void DelayEngine::parameterChanged (const juce::String& id, float v)
     else if (id == p.dryWet)             dryGain = v * v;
     else if (id == p.filterHighPass)     highPassValue = v * v;
     else if (id == p.timeDepth)          timeModDepth = v * v * v * 0.02f;
-    else if (id == p.sidechainenabled)   sidechainOn = SwitchRules::isOnFromHalf (v);
+    else if (id == p.sidechainenabled)   sidechainOn = v >= 0.5f;
     else if (id == p.loFiSampleRate)     loFiRate = v;
     else if (id == p.loFiBitDepth)       loFiBits = v;
     else if (id == p.timeRate)
@@ -210,7 +208,7 @@ void DelayEngine::parameterChanged (const juce::String& id, float v)
     }
     else if (id == p.lfosync)
     {
-        lfoSyncOn = SwitchRules::isOnFromHalf (v);
+        lfoSyncOn = v >= 0.5f;
         setLfoRateHz (lfoRateSetting);
     }
     else if (id == p.filterDepth)        cutoffModDepth = v * v;
@@ -221,11 +219,14 @@ void DelayEngine::parameterChanged (const juce::String& id, float v)
         lfoL->seed.reset (1);
         lfoR->seed.reset (1);
     }
-    else if (id == p.bypass)             bypassOn = SwitchRules::isOnAboveHalf (v);
-    else if (id == p.optionFx)           optionFxOn = SwitchRules::isOnAboveHalf (v);
-    else if (id == p.optionPingPong)     pingPongOn = SwitchRules::isOnAboveHalf (v);
+    else if (id == p.bypass)             bypassOn = v > 0.5f;
+    else if (id == p.optionFx)           optionFxOn = v > 0.5f;
+    else if (id == p.optionPingPong)     pingPongOn = v > 0.5f;
     else if (id == p.lfowaveform)
-        lfoWaveform = SwitchRules::lfoWaveform (v); // outside 0..5: no waveform, the LFO gives 0
+    {
+        // Truncated toward zero; values outside 0..5 select no waveform (the LFO gives 0).
+        lfoWaveform = std::abs (v) < 1.0e9f ? static_cast<int> (v) : -1;
+    }
     else if (id == p.drive)              driveGain = (2.0f * v) * (2.0f * v) + 0.00001f;
     else if (id == p.volume)             wetGain = v * v;
     else if (id == p.lfophase)           lfoPhaseOffset = v;
@@ -242,7 +243,11 @@ void DelayEngine::parameterChanged (const juce::String& id, float v)
         offsetFactorR = r > 0.0f ? 1.0f + r : 1.0f;
     }
     else if (id == p.veskMode)
-        mode = SwitchRules::delayModel (v); // the range keeps it within 0..4; the limits guard the switch
+    {
+        // The parameter's range keeps this within 0..4; the limits only guard the model switch.
+        const auto rounded = std::floor (v + 0.5f);
+        mode = rounded >= 4.0f ? 4 : (rounded > 0.0f ? static_cast<int> (rounded) : 0);
+    }
     // "optionMidiLearn", "optionMidiClear", "tab" and unknown ids: only lastChangedParamId.
 }
 
@@ -275,8 +280,8 @@ void DelayEngine::applyDelayTimes()
     {
         const auto left = fromBits (inputs[0]);
         const auto right = fromBits (inputs[1]);
-        const auto sync = SwitchRules::isOnFromHalf (fromBits (inputs[2]));
-        const auto link = SwitchRules::isOnAboveHalf (fromBits (inputs[3]));
+        const auto sync = fromBits (inputs[2]) >= 0.5f;
+        const auto link = fromBits (inputs[3]) > 0.5f;
         timeLinkOn = link;
         setDelayTime (left, link ? left : right, sync);
 
@@ -296,7 +301,7 @@ void DelayEngine::applyFeedbacks()
     for (;;)
     {
         const auto left = fromBits (inputs[0]);
-        const auto link = SwitchRules::isOnAboveHalf (fromBits (inputs[2]));
+        const auto link = fromBits (inputs[2]) > 0.5f;
         feedbackLinkOn = link;
         feedbackValueL = left;
         // Unlinking gives the right channel its own feedback back, as unlinking the times does.

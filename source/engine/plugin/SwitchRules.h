@@ -5,9 +5,9 @@
 #include <cmath>
 #include <optional>
 
-// How the real values of the switch and choice parameters are read. Values between the steps
-// come from automation, presets and learned controllers (value / 127); the engine plays them by
-// these rules and every control that shows one of these parameters shows it by the same rules.
+// How the engine reads the real values of the switch and choice parameters. Values between the
+// steps come from automation, presets and learned controllers (value / 127); they play as these
+// rules say, so every control that shows one of these parameters shows it by the same rules.
 namespace SwitchRules
 {
     // "timeSync", "lfosync" and "sidechainenabled" are on from 0.5 up; "timeLink",
