@@ -9,10 +9,12 @@
 #   Its controller keeps a NaN that a host sets as a normalised value and reports it back.
 # - VST2: built against fst's headers, the wrapper knows some requests only by numbers fst made
 #   up; formats/vst2/Vst2Opcodes.h translates VST 2.4's own numbers before its dispatcher sees them.
-#   Its scratch channels for shared or missing outputs are overrun by blocks longer than the size
-#   announced at resume, and a pin's short label is terminated past fst's struct. A text for a
-#   parameter (effString2Parameter) is taken whatever it says: a null pointer, an empty or
-#   non-numeric text sets the parameter to 0 and "nan" stores NaN.
+#   Its scratch channels for shared or missing outputs are made on the audio thread and overrun by
+#   blocks longer than the size announced at resume: here they are made at resume, and only a
+#   longer block goes through them in pieces, each seeing the host's position at its own first
+#   frame. A pin's short label is terminated past fst's struct. A text for a parameter
+#   (effString2Parameter) is taken whatever it says: a null pointer, an empty or non-numeric text
+#   sets the parameter to 0 and "nan" stores NaN.
 #
 # Every piece of text to patch must be found exactly once, otherwise the configure stops: a JUCE
 # update must not drop a fix silently.
@@ -331,9 +333,10 @@ qel_patch_once (vst2_text [[
         opCode = qel::vst2::toFstOpcode (opCode);
 ]] "VST2 opcode translation")
 # The scratch channels for hosts that pass no output, or one output for several channels, are
-# made at resume instead of on the audio thread, and a block longer than they are is processed in
-# pieces that fit: neither a block size changed while resumed, nor none announced, nor a block
-# longer than announced writes past them.
+# made at resume instead of on the audio thread, twice as long as the announced block, and a block
+# longer than they are is processed in pieces that fit: neither a block size changed while
+# resumed, nor none announced, nor a block longer than announced writes past them. Each piece
+# gets its own events and the play head's position moved on to the piece's first frame.
 qel_patch_once (vst2_text [[
         void release() noexcept
         {
@@ -353,10 +356,21 @@ qel_patch_once (vst2_text [[
         }
 
         // Made at resume, outside the audio thread: `frames` frames for each possible channel.
-        void allocateScratch (int numChannels, int frames)
+        // False, and no scratch at all, when that much memory cannot be had.
+        bool allocateScratch (int numChannels, int frames)
         {
-            scratch.calloc ((size_t) jmax (0, numChannels) * (size_t) frames);
-            scratchFrames = frames;
+            const auto numSamples = (size_t) jmax (0, numChannels) * (size_t) jmax (0, frames);
+            scratch.calloc (numSamples);
+            scratchFrames = scratch != nullptr || numSamples == 0 ? frames : 0;
+            return scratch != nullptr || numSamples == 0;
+        }
+
+        // The longest of `candidates` that can be had, tried in order.
+        void allocateScratch (int numChannels, std::initializer_list<int> candidates)
+        {
+            for (auto frames : candidates)
+                if (allocateScratch (numChannels, frames))
+                    return;
         }
 
         HeapBlock<FloatType*> channels;
@@ -374,11 +388,16 @@ qel_patch_once (vst2_text [[
 ]] [[
             deleteTempChannels();
 
-            // Twice the announced size, as JUCE made them on the audio thread; bounded, because
-            // longer blocks are processed in pieces anyway and the size comes from the host.
-            const auto scratchFrames = 2 * jlimit (256, 8192, (int) currentBlockSize);
-            floatTempBuffers .allocateScratch (vstEffect.numInputs + vstEffect.numOutputs, scratchFrames);
-            doubleTempBuffers.allocateScratch (vstEffect.numInputs + vstEffect.numOutputs, scratchFrames);
+            // Twice the announced size, as JUCE made them on the audio thread, with a minimum: a
+            // block no longer than announced is never split, however long, since a piece would
+            // not be one block to the processor. Should that much memory not be had, the
+            // announced size itself, and as a last resort the minimum, so that only longer blocks
+            // go in pieces.
+            const auto announcedFrames = jmax (256, (int) currentBlockSize);
+            const auto twiceAnnounced = (int) jmin ((int64) std::numeric_limits<int>::max(), 2 * (int64) announcedFrames);
+            const auto numScratchChannels = vstEffect.numInputs + vstEffect.numOutputs;
+            floatTempBuffers .allocateScratch (numScratchChannels, { twiceAnnounced, announcedFrames, 512 });
+            doubleTempBuffers.allocateScratch (numScratchChannels, { twiceAnnounced, announcedFrames, 512 });
 
             processor->prepareToPlay (currentRate, currentBlockSize);
 
@@ -478,6 +497,7 @@ qel_patch_once (vst2_text [[
 ]] [[
                 int i;
                 bool usesScratch = false;
+                const auto positionOfBlock = currentPosition;
 
                 for (i = 0; i < numOut; ++i)
                 {
@@ -558,6 +578,11 @@ qel_patch_once (vst2_text [[
                                                             jmax (0, metadata.samplePosition - start));
 
                         events = &midiEventsOfPiece;
+
+                        // The host's position is that of the block's first frame: a piece
+                        // further in is further on in the song while the transport plays, or a
+                        // tempo-synced modulation would start again at every piece.
+                        currentPosition = positionLaterBy (positionOfBlock, start, processor->getSampleRate());
                     }
 
                     {
@@ -579,7 +604,61 @@ qel_patch_once (vst2_text [[
                     start += pieceSamples;
                 }
                 while (start < numSamples);
+
+                currentPosition = positionOfBlock;
 ]] "VST2 blocks longer than the scratch channels")
+qel_patch_once (vst2_text [[
+    Optional<PositionInfo> getPosition() const override
+    {
+        return currentPosition;
+    }
+]] [[
+    Optional<PositionInfo> getPosition() const override
+    {
+        return currentPosition;
+    }
+
+    // `position` as it is `samples` frames later at `rate`: only a playing transport moves,
+    // and the bar start follows the song position into a later bar.
+    static Optional<PositionInfo> positionLaterBy (const Optional<PositionInfo>& position, int samples, double rate)
+    {
+        if (! position.hasValue() || ! position->getIsPlaying() || samples <= 0 || rate <= 0.0)
+            return position;
+
+        auto later = *position;
+        const auto seconds = samples / rate;
+
+        if (const auto timeInSamples = later.getTimeInSamples())
+            later.setTimeInSamples (*timeInSamples + samples);
+
+        if (const auto timeInSeconds = later.getTimeInSeconds())
+            later.setTimeInSeconds (*timeInSeconds + seconds);
+
+        const auto bpm = later.getBpm();
+        const auto ppq = later.getPpqPosition();
+
+        if (bpm.hasValue() && *bpm > 0.0 && ppq.hasValue())
+        {
+            const auto laterPpq = *ppq + seconds * *bpm / 60.0;
+            later.setPpqPosition (laterPpq);
+
+            const auto barStart = later.getPpqPositionOfLastBarStart();
+            const auto timeSignature = later.getTimeSignature();
+
+            if (barStart.hasValue() && timeSignature.hasValue()
+                && timeSignature->numerator > 0 && timeSignature->denominator > 0)
+            {
+                const auto barLength = 4.0 * timeSignature->numerator / timeSignature->denominator;
+                const auto barsPassed = std::floor ((laterPpq - *barStart) / barLength);
+
+                if (barsPassed > 0.0)
+                    later.setPpqPositionOfLastBarStart (*barStart + barsPassed * barLength);
+            }
+        }
+
+        return later;
+    }
+]] "VST2 position of a piece of a block")
 # fst's VstPinProperties ends with shortLabel[kVstMaxShortLabelLen]: with the terminator, a label
 # is copied into no more than its own array.
 qel_patch_once (vst2_text [[

@@ -21,6 +21,10 @@ namespace Vst2Host
         std::mutex automationLock;
         std::vector<Automation> automations;
 
+        // Read by the plug-in on the thread that processes, which is the test's own.
+        VstTimeInfo timeInfo {};
+        bool hasTimeInfo = false;
+
         // The host side of the conversation: the few questions a plug-in asks while it is
         // created and run. Everything else is answered with 0 ("not supported").
         VstIntPtr hostCallback (AEffect*, int opcode, int index, VstIntPtr, void* ptr, float opt)
@@ -33,6 +37,7 @@ namespace Vst2Host
                     automations.push_back ({ index, opt });
                     return 0;
                 }
+                case audioMasterGetTime:             return hasTimeInfo ? reinterpret_cast<VstIntPtr> (&timeInfo) : 0;
                 case audioMasterVersion:             return kVstVersion;
                 case audioMasterGetSampleRate:       return static_cast<VstIntPtr> (sampleRate);
                 case audioMasterGetBlockSize:        return blockSize;
@@ -70,6 +75,12 @@ namespace Vst2Host
     {
         const std::lock_guard<std::mutex> lock (automationLock);
         return std::exchange (automations, {});
+    }
+
+    void setTimeInfo (const VstTimeInfo* info)
+    {
+        hasTimeInfo = info != nullptr;
+        timeInfo = hasTimeInfo ? *info : VstTimeInfo {};
     }
 
     //==============================================================================

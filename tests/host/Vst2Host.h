@@ -35,6 +35,10 @@ namespace Vst2Host
     };
     std::vector<Automation> takeAutomations();
 
+    // The transport every instance hears of through audioMasterGetTime: a copy of `info`, or
+    // none (the answer 0, as before any call) for nullptr.
+    void setTimeInfo (const VstTimeInfo* info);
+
     // A VstSpeakerArrangement with exactly as many speaker entries as channels, allocated to the
     // byte, so that a plug-in reading past the host's channels touches memory it does not own
     // (which valgrind and AddressSanitizer report).

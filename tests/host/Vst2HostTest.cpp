@@ -18,6 +18,8 @@
 #include <thread>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
@@ -638,6 +640,110 @@ TEST_F (Vst2HostTest, MidiEventsOfABlockProcessedInPiecesTakeEffectAtTheirOwnFra
         }
     }
 }
+
+namespace
+{
+    // The host's transport, playing at 120 BPM in 4/4 from the start of the song, as it stands
+    // at `frame`; reported to every instance while it lives, and no transport again after it.
+    class PlayingTransport
+    {
+    public:
+        explicit PlayingTransport (int frame)
+        {
+            VstTimeInfo info {};
+            info.samplePos = frame;
+            info.sampleRate = Vst2Host::sampleRate;
+            info.tempo = 120.0;
+            info.ppqPos = frame / static_cast<double> (Vst2Host::sampleRate) * info.tempo / 60.0;
+            info.barStartPos = 4.0 * std::floor (info.ppqPos / 4.0);
+            info.timeSigNumerator = 4;
+            info.timeSigDenominator = 4;
+            info.flags = kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstTimeSigValid;
+            Vst2Host::setTimeInfo (&info);
+        }
+
+        ~PlayingTransport() { Vst2Host::setTimeInfo (nullptr); }
+
+        PlayingTransport (const PlayingTransport&) = delete;
+        PlayingTransport& operator= (const PlayingTransport&) = delete;
+    };
+
+    struct SyncedLfoCase
+    {
+        const char* name;
+        int announcedSize; // effSetBlockSize before resume
+        int frames;
+    };
+
+    const SyncedLfoCase syncedLfoCases[] = {
+        { "BlockFourTimesTheAnnouncedSize", 512, 2048 },
+        { "BlockOfTheAnnouncedSize32768", 32768, 32768 },
+    };
+
+    void PrintTo (const SyncedLfoCase& lfoCase, std::ostream* os) { *os << lfoCase.name; }
+
+    struct Vst2SyncedLfo : Vst2HostTest, ::testing::WithParamInterface<SyncedLfoCase> {};
+}
+
+// With LFO sync on, the LFO takes its phase from the song position the play head reports, once
+// per block. A block with a missing output goes through the scratch channels, which hold twice
+// the announced size; a longer block is processed in pieces of that length, and each piece hears
+// of the song position at its own first frame: the echoes, whose times the LFO moves, are those
+// of separate outputs in blocks of the piece's length. A block no longer than announced is
+// never split, however long.
+TEST_P (Vst2SyncedLfo, BlockWithAMissingOutputFollowsTheSongPositionAsSeparateOutputsDo)
+{
+    const auto& param = GetParam();
+    Vst2Host::Instance reference;
+    ASSERT_TRUE (reference.isLoaded());
+
+    constexpr int timeL = 3, timeR = 4, timeRate = 8, timeDepth = 10, lfosync = 27;
+    const std::pair<int, float> settings[] = { { timeL, 0.2f }, { timeR, 0.2f }, { timeRate, 0.9f },
+                                               { timeDepth, 1.0f }, { lfosync, 1.0f } };
+    for (auto* instance : { &plugin, &reference })
+    {
+        for (const auto& [index, value] : settings)
+            instance->setParameter (index, value);
+        instance->dispatch (effSetBlockSize, 0, param.announcedSize);
+        instance->resume();
+    }
+
+    const auto pieceFrames = std::min (param.frames, 2 * param.announcedSize);
+
+    // Long enough for the echoes of the first pieces to be heard in later ones.
+    const auto blocks = std::max (2, 16384 / param.frames);
+    int startFrame = 0;
+    for (int block = 0; block < blocks; ++block)
+    {
+        SCOPED_TRACE ("block " + std::to_string (block));
+        Channels got;
+        {
+            const PlayingTransport transport (startFrame);
+            got = processBlockOf (plugin, OutputLayout::missing, param.frames, startFrame);
+        }
+
+        std::vector<float> expected;
+        for (int piece = startFrame; piece < startFrame + param.frames; piece += pieceFrames)
+        {
+            const PlayingTransport transport (piece);
+            const auto output = processBlockOf (reference, OutputLayout::separate, pieceFrames, piece);
+            ASSERT_TRUE (allFinite (output));
+            expected.insert (expected.end(), output[0].begin(), output[0].end());
+        }
+        startFrame += param.frames;
+
+        ASSERT_EQ (got.size(), 1u);
+        EXPECT_GT (peak (expected), 0.01f);
+        const auto differing = std::inner_product (got[0].begin(), got[0].end(), expected.begin(), 0,
+                                                   std::plus<>(), std::not_equal_to<>());
+        EXPECT_EQ (differing, 0) << "frames differing from separate outputs";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Vst2Host,
+                          Vst2SyncedLfo,
+                          ::testing::ValuesIn (syncedLfoCases),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 // A negative length is no block: nothing is read or written, and the next block is processed.
 TEST_F (Vst2HostTest, NegativeBlockLengthIsIgnored)
