@@ -79,6 +79,9 @@ TEST_F (FailedWrites, AWriteCutShortLeavesTheOldFileByteForByteAndReportsTheFail
 
     const auto theme = root.getChildFile ("mine.qelveskcolor");
     ASSERT_TRUE (PresetDocument::writeFile (theme, "1;2;3;4;5;"));
+    const auto settingsFile = home.path().getChildFile (".wenzorra/QEL-Vesk-X.xml");
+    ASSERT_TRUE (settingsFile.existsAsFile());
+
     juce::Component panel;
     QelColourDialog colourDialog (processor.properties.get(), &panel, nullptr);
     panel.addAndMakeVisible (colourDialog);
@@ -123,13 +126,21 @@ TEST_F (FailedWrites, AWriteCutShortLeavesTheOldFileByteForByteAndReportsTheFail
         {"the favourites file",
          [&]
          { return FavoritesFile::update (favourites, manyKeys, {}).has_value() ? reportedSuccess : reportedFailure; }},
+        {"the settings file",
+         [&]
+         {
+             // Nothing is reported: only the file tells whether the write happened.
+             const auto old = settingsFile.loadFileAsString();
+             processor.properties->setProperty ("Colors", longText (100));
+             return settingsFile.loadFileAsString() == old ? reportedFailure : reportedSuccess;
+         }},
     };
 
     for (const auto& c : cases)
     {
-        const auto before = snapshot (root);
+        const auto before = snapshot (home.path());
         EXPECT_EQ (inChildWithFileSizeLimit (limit, c.write), reportedFailure) << c.description;
-        EXPECT_TRUE (snapshot (root) == before) << c.description << ": a file changed or was left behind";
+        EXPECT_TRUE (snapshot (home.path()) == before) << c.description << ": a file changed or was left behind";
     }
 
     // The same writes without the limit succeed, so the failures above came from the limit.

@@ -98,6 +98,31 @@ TEST (SettingsFile, EveryChangeIsOnDiskBeforeTheCallReturns)
     EXPECT_EQ (readSettingFromDisk (home, "scale"), "2.0");
 }
 
+// The file is written by our own writer, in the framework's form byte for byte, so that files
+// written before and after read alike: values that are XML elements stored as children, the
+// others as "val".
+TEST (SettingsFile, IsWrittenInTheFrameworksOwnForm)
+{
+    TempHome home;
+    auto properties = makeProperties();
+    properties->setProperty ("Colors", "ff102030 ff405060");
+    properties->setScale (2.0f);
+    properties->setProperty ("Element", "<a x=\"1\"><b/></a>");
+    properties->setProperty ("Text", "a < b & \"c\"\r\nnext line");
+
+    juce::PropertiesFile::Options options;
+    options.ignoreCaseOfKeyNames = true;
+    juce::PropertiesFile ours (settingsFile (home), options);
+    const auto frameworksFile = home.path().getChildFile ("framework.xml");
+    juce::PropertiesFile framework (frameworksFile, options);
+    framework.addAllPropertiesFrom (ours);
+    ASSERT_TRUE (framework.saveIfNeeded());
+
+    EXPECT_EQ (settingsFile (home).loadFileAsString(), frameworksFile.loadFileAsString());
+    EXPECT_TRUE (settingsFile (home).loadFileAsString().contains ("<a x=\"1\">"));
+    EXPECT_EQ (ours.getValue ("Text"), "a < b & \"c\"\r\nnext line");
+}
+
 // Two plug-in instances in one host each hold a copy of the file. One writing a value must not
 // undo what the other wrote after the first copy was read.
 TEST (SettingsFile, ChangesOfOneInstanceSurviveTheOtherInstancesNextWrite)

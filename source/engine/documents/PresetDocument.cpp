@@ -1,16 +1,12 @@
 #include "engine/documents/PresetDocument.h"
 
+#include "engine/documents/CheckedFileWriter.h"
 #include "engine/documents/FileBytes.h"
-#include "engine/documents/FileNames.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace PresetDocument
@@ -220,49 +216,11 @@ juce::String toFileText (const juce::XmlElement& element)
     return element.toString (juce::XmlElement::TextFormat());
 }
 
-namespace
-{
-    // The temporary beside the target: hidden, of the form the folder walks recognise and skip
-    // ("." + stem + "_temp" + hexadecimal digits + extension), and short whatever the target's
-    // name, so that a target whose name takes all 255 bytes can still be written. Only the start
-    // of the stem is kept, and an extension too long to be a preset's is left off.
-    juce::File temporaryFileFor (const juce::File& target)
-    {
-        constexpr int maximumStemBytes = 32;
-        constexpr int maximumExtensionBytes = 32;
-
-        const auto stem = FileNames::cutToUtf8Bytes (target.getFileNameWithoutExtension(), maximumStemBytes);
-        auto extension = target.getFileExtension();
-        if (static_cast<int> (extension.getNumBytesAsUTF8()) > maximumExtensionBytes)
-            extension = {};
-
-        juce::Random random;
-        const auto name = "." + stem + "_temp" + juce::String::toHexString (random.nextInt()).paddedLeft ('0', 8);
-        return target.getParentDirectory().getNonexistentChildFile (name, extension, false);
-    }
-} // namespace
-
 bool writeFile (const juce::File& target, const juce::String& text)
 {
-    juce::TemporaryFile temporary (target, temporaryFileFor (target));
-    juce::int64 bytesHandedOver = 0;
-    {
-        juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk())
-            return false;
-        if (! out.writeText (text, false, false, "\r\n"))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-        bytesHandedOver = out.getPosition();
-    }
-    // The stream keeps what it is given in a 16 KiB buffer and writes it at flush, where a
-    // short write (a full disk, a quota, a file size limit) sets no error: only the size of
-    // what landed on disk tells that the copy is whole.
-    if (temporary.getFile().getSize() != bytesHandedOver)
-        return false;
-    return temporary.overwriteTargetFileWithTemporary();
+    juce::MemoryOutputStream bytes;
+    bytes.writeText (text, false, false, "\r\n");
+    return CheckedFileWriter::replace (target, bytes.getData(), bytes.getDataSize());
 }
 
 bool readFileBytes (const juce::File& file, juce::MemoryBlock& data)

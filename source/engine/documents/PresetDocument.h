@@ -58,10 +58,9 @@ namespace PresetDocument
     // wrapped at 60, CR LF).
     juce::String toFileText (const juce::XmlElement& element);
 
-    // Writes the text (line ends as CR LF) beside the target into a hidden temporary file, whose
-    // name stays short whatever the target's, and, only when every byte of it landed on disk,
-    // replaces the target with it; a failed or short write leaves the target untouched and
-    // answers false. Shared by every writer of the preset folder's files.
+    // Writes the text (line ends as CR LF) as the target's whole new content through the checked
+    // writer (CheckedFileWriter::replace): when any step fails the target keeps its old bytes and
+    // the answer is false. Shared by every writer of the preset folder's files and the themes.
     bool writeFile (const juce::File& target, const juce::String& text);
 
     // The bytes of a document file: a regular file of 1 to maximumTextBytes bytes. False for

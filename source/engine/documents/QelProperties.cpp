@@ -1,5 +1,6 @@
 #include "engine/documents/QelProperties.h"
 
+#include "engine/documents/CheckedFileWriter.h"
 #include "engine/documents/FileBytes.h"
 #include "engine/documents/PresetDocument.h"
 
@@ -138,12 +139,42 @@ void QelPropertiesBase::saveNow (bool fileMayBeWritten)
 {
     auto& file = settings();
     const juce::ScopedLock lock (file.getLock());
-    if (fileMayBeWritten)
-        file.saveIfNeeded();
+    if (fileMayBeWritten && file.needsToBeSaved() && ! writeSettingsFile (file))
+        juce::Logger::writeToLog ("QEL-Vesk-X: the settings file " + file.getFile().getFullPathName()
+                                  + " could not be written; it is left as it was, and this change is kept in memory only.");
 
     // Written or not, nothing is left for the framework's delayed save or its save at
     // destruction: those would write this copy over the file without looking at it first.
     file.setNeedsToBeSaved (false);
+}
+
+// The framework's XML form of the values, so that files written before and after read alike: a
+// "PROPERTIES" root with one "VALUE" per key, whose value is an XML element stored as a child
+// and any other text as "val". Written by the checked writer, never by the framework's save,
+// which renames a temporary cut short by a full disk over the file, and after a failed rename
+// deletes the file before copying the temporary in.
+bool QelPropertiesBase::writeSettingsFile (juce::PropertiesFile& file)
+{
+    if (file.getFile() == juce::File())
+        return false;
+
+    juce::XmlElement document ("PROPERTIES");
+    const auto& values = file.getAllProperties();
+    for (int i = 0; i < values.size(); ++i)
+    {
+        auto* entry = document.createNewChildElement ("VALUE");
+        entry->setAttribute ("name", values.getAllKeys()[i]);
+
+        // Values are texts of the user's (paths, a theme): the guarded parser decides which
+        // are elements, as the framework's own could hang or crash on some.
+        if (auto element = PresetDocument::parseText (values.getAllValues()[i]))
+            entry->addChildElement (element.release());
+        else
+            entry->setAttribute ("val", values.getAllValues()[i]);
+    }
+
+    const auto text = document.toString();
+    return CheckedFileWriter::replace (file.getFile(), text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 // Every instance and deliverable shares the file but keeps its own copy in memory: re-read the

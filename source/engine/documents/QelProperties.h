@@ -12,7 +12,8 @@
 // every deliverable. Each instance keeps its own copy in memory; to change a value it re-reads the
 // file, changes the value and writes the whole file at once, all under the settings file lock
 // (FileLock, which also keeps the other deliverables in the same process out), so
-// changes made by other instances meanwhile survive.
+// changes made by other instances meanwhile survive. The file is written whole or not at all
+// (CheckedFileWriter): a write that fails leaves the old file as it was.
 //
 // The file is outside input (users edit it by hand, crashes truncate it), so the framework's
 // reader only ever sees one that passed the document reader's guards (inspectSettingsFile), and a
@@ -121,6 +122,7 @@ private:
     void openSettings();
     bool refreshFromFile (bool clearTheWayForWriting);
     void saveNow (bool fileMayBeWritten);
+    static bool writeSettingsFile (juce::PropertiesFile& file);
     void writeValue (const juce::String& key, const juce::var& value);
     void repairPresetsDirectorySetting();
     static bool hasSubFolder (const juce::File& folder);

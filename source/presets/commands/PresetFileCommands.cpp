@@ -1,5 +1,7 @@
 #include "presets/commands/PresetFileCommands.h"
 
+#include "engine/documents/CheckedFileWriter.h"
+#include "engine/documents/FileBytes.h"
 #include "engine/documents/FileNames.h"
 #include "engine/documents/PresetDocument.h"
 #include "engine/documents/PresetFileConstants.h"
@@ -17,6 +19,10 @@ namespace PresetFileCommands
 {
 namespace
 {
+    // Far beyond any preset (the reader takes PresetDocument::maximumTextBytes); only bounds the
+    // memory a copy takes.
+    constexpr juce::int64 maximumCopiedBytes = juce::int64 (1) << 26;
+
     bool isControlCharacter (juce::juce_wchar c)
     {
         return c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0x2028 || c == 0x2029;
@@ -24,53 +30,21 @@ namespace
 
     // Moves source to target only when target does not exist: a hard link cannot replace an
     // existing name, so no other file is ever destroyed, even when another instance creates
-    // the target meanwhile. File systems without hard links get a checked move instead.
+    // the target meanwhile.
     bool moveWithoutReplacing (const juce::File& source, const juce::File& target)
     {
-        const auto from = source.getFullPathName();
-        const auto to = target.getFullPathName();
-
-        if (::link (from.toRawUTF8(), to.toRawUTF8()) == 0)
-        {
-            if (::unlink (from.toRawUTF8()) == 0)
-                return true;
-            ::unlink (to.toRawUTF8());
-            return false;
-        }
-
-        if (errno == EEXIST || target.exists() || target.isSymbolicLink())
-            return false;
-
-        return source.moveFileTo (target) && target.existsAsFile() && ! source.exists();
+        return CheckedFileWriter::moveWithoutReplacing (source, target);
     }
 
-    // Copies source into a new file at target, created exclusively.
+    // Copies source into a new file at target, which appears there only once the copy is whole
+    // on disk and never replaces an entry of that name: a copy cut short, or a process killed
+    // while it ran, leaves no empty or partial preset to be listed.
     bool copyWithoutReplacing (const juce::File& source, const juce::File& target)
     {
-        const int fd = ::open (target.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0)
+        juce::MemoryBlock bytes;
+        if (FileBytes::read (source, maximumCopiedBytes, bytes) != FileBytes::Outcome::read)
             return false;
-        ::close (fd);
-
-        bool ok = false;
-        juce::int64 copied = 0;
-        {
-            juce::FileInputStream in (source);
-            juce::FileOutputStream out (target);
-            if (in.openedOk() && out.openedOk())
-            {
-                copied = out.writeFromInputStream (in, -1);
-                ok = copied == source.getSize();
-                out.flush();
-                ok = ok && out.getStatus().wasOk();
-            }
-        }
-        // A short write at the final flush sets no error on the stream: compare what landed.
-        ok = ok && target.getSize() == copied;
-
-        if (! ok)
-            target.deleteFile();
-        return ok;
+        return CheckedFileWriter::createWithoutReplacing (target, bytes.getData(), bytes.getSize());
     }
 
     bool isPlainFileInside (const juce::File& file, const juce::File& presetRoot)
