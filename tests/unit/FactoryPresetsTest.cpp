@@ -469,7 +469,9 @@ TEST_P (FirstStartCutShort, ListsNoTemporaryAndTheNextStartCompletesTheLibrary)
     expected.sort (false);
     EXPECT_EQ (InterruptedInstall::listedBelow (folder), expected);
     if (row.killed)
+    {
         EXPECT_EQ (filesBelow (folder).size(), 2) << "the record and the first preset's temporary";
+    }
 
     installer.build();
 
