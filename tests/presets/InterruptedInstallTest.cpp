@@ -18,7 +18,7 @@ namespace InterruptedInstallListing
     {
         auto bank = juce::parseXML (factoryBankTextForTests());
         if (bank != nullptr)
-            bank->getChildElement (largePresetIndex)->setAttribute ("padding", juce::String::repeatedString ("x", 2 * (int) roomForEveryOtherPreset));
+            bank->getChildElement (largePresetIndex)->setAttribute ("padding", juce::String::repeatedString ("x", 2 * static_cast<int> (roomForEveryOtherPreset)));
         return bank;
     }
 
