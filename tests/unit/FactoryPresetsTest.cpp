@@ -1,6 +1,7 @@
 #include "engine/plugin/PluginProcessor.h"
 #include "engine/documents/PresetFolderSearch.h"
 #include "engine/documents/QelProperties.h"
+#include "presets/PresetFolderWalk.h"
 #include "support/FactoryBankText.h"
 #include "support/ParameterTable.h"
 #include "support/TempHome.h"
@@ -10,6 +11,10 @@
 #include <map>
 #include <set>
 #include <functional>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -346,6 +351,207 @@ TEST (FactoryInstallation, ProcessorInstallsTheEmbeddedBankOnFirstStart)
     TempHome home;
     QelAudioProcessor processor;
     EXPECT_EQ (filesBelow (presetFolderBelow (home)), bankPaths());
+}
+
+//==============================================================================
+namespace InterruptedInstall
+{
+    // The factory bank with the preset at `index` grown by an attribute of `bytes` characters.
+    juce::String bankWithALargePresetAt (int index, int bytes)
+    {
+        auto bank = parseBank();
+        bank->getChildElement (index)->setAttribute ("padding", juce::String::repeatedString ("x", bytes));
+        return bank->toString();
+    }
+
+    // The settings file of a start that has been before, so that a start in a child process writes
+    // nothing but presets.
+    void writeSettingsFile()
+    {
+        QelProperties ("QEL-Vesk-X", "qelvesk", nullptr, 0);
+    }
+
+    // A first start in a child process whose files may grow to at most `limit` bytes. With
+    // SIGXFSZ ignored a write crossing the limit fails, as on a full disk; with its default action
+    // the child is killed there, as a host kills a scan whose first instance takes too long.
+    // Answers the child's wait status.
+    int firstStartInChild (const BankInstaller& installer, rlim_t limit, bool killedAtTheLimit)
+    {
+        const pid_t child = ::fork();
+        if (child == 0)
+        {
+            ::signal (SIGXFSZ, killedAtTheLimit ? SIG_DFL : SIG_IGN);
+            const rlimit fileSize { limit, limit };
+            if (::setrlimit (RLIMIT_FSIZE, &fileSize) != 0)
+                ::_exit (99);
+            auto properties = installer.build();
+            ::_exit (0);
+        }
+        int status = 0;
+        while (::waitpid (child, &status, 0) < 0 && errno == EINTR) {}
+        return status;
+    }
+
+    // What the browser lists below the preset folder, relative and sorted.
+    juce::StringArray listedBelow (const juce::File& folder)
+    {
+        juce::StringArray names;
+        for (const auto& file : PresetFolderWalk::listPresetFiles (folder, "qelvesk", true))
+            names.add (file.getRelativePathFrom (folder));
+        names.sort (false);
+        return names;
+    }
+
+    constexpr int largePresetIndex = 20;
+    constexpr rlim_t roomForEveryOtherPreset = 16384;
+
+    struct CutShortRow
+    {
+        const char* name;
+        rlim_t limit;
+        bool killed;
+    };
+
+    const CutShortRow cutShortRows[] = {
+        { "DiskFullsUpPartWay", roomForEveryOtherPreset, false },
+        { "KilledAtItsFirstWrite", 0, true },
+    };
+
+    void PrintTo (const CutShortRow& row, std::ostream* os) { *os << row.name; }
+
+    struct CutShortInstall : ::testing::Test
+    {
+        TempHome home;
+        juce::File folder = presetFolderBelow (home);
+        BankInstaller installer { bankWithALargePresetAt (largePresetIndex, 2 * static_cast<int> (roomForEveryOtherPreset)) };
+
+        void SetUp() override { writeSettingsFile(); }
+
+        // The bank's paths in bank order.
+        juce::StringArray pathsInBankOrder() const
+        {
+            juce::StringArray paths;
+            const auto bank = juce::parseXML (installer.bankText);
+            for (auto* preset : bank->getChildIterator())
+                paths.add (preset->getStringAttribute ("path"));
+            return paths;
+        }
+    };
+
+    struct FirstStartCutShort : CutShortInstall, ::testing::WithParamInterface<CutShortRow>
+    {
+    };
+}
+
+using InterruptedInstall::CutShortInstall;
+using InterruptedInstall::FirstStartCutShort;
+
+TEST_P (FirstStartCutShort, ListsNoTemporaryAndTheNextStartCompletesTheLibrary)
+{
+    const auto& row = GetParam();
+    const auto status = InterruptedInstall::firstStartInChild (installer, row.limit, row.killed);
+    if (row.killed)
+    {
+        ASSERT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGXFSZ) << status;
+    }
+    else
+    {
+        ASSERT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << status;
+    }
+
+    // Only whole presets are listed: none at all when the first write was cut, every one but the
+    // large one when the disk filled up.
+    auto expected = pathsInBankOrder();
+    if (row.killed)
+        expected.clear();
+    else
+        expected.remove (InterruptedInstall::largePresetIndex);
+    expected.sort (false);
+    EXPECT_EQ (InterruptedInstall::listedBelow (folder), expected);
+    if (row.killed)
+    {
+        EXPECT_EQ (filesBelow (folder).size(), 2) << "the record and the first preset's temporary";
+    }
+
+    installer.build();
+
+    EXPECT_EQ (filesBelow (folder), bankPaths()); // hidden files included: nothing else is left
+    EXPECT_EQ (InterruptedInstall::listedBelow (folder), bankPaths());
+    const auto bank = juce::parseXML (installer.bankText);
+    for (auto* preset : bank->getChildIterator())
+    {
+        const auto file = folder.getChildFile (preset->getStringAttribute ("path"));
+        EXPECT_EQ (file.loadFileAsString(), preset->toString()) << file.getFullPathName();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, FirstStartCutShort, ::testing::ValuesIn (InterruptedInstall::cutShortRows),
+                          [] (const auto& row) { return std::string (row.param.name); });
+
+TEST_F (CutShortInstall, CompletingNeverReplacesAUsersFileAndAfterwardsARemovedPresetStaysRemoved)
+{
+    ASSERT_TRUE (WIFSIGNALED (InterruptedInstall::firstStartInChild (installer, 0, true)));
+
+    // Meanwhile the user saved presets of their own under names the install has yet to write.
+    const auto mine = folder.getChildFile ("Default.qelvesk");
+    const auto alsoMine = folder.getChildFile ("QEL/Delay/Dub Siren Echo.qelvesk");
+    ASSERT_TRUE (alsoMine.getParentDirectory().createDirectory());
+    ASSERT_TRUE (mine.replaceWithText ("mine"));
+    ASSERT_TRUE (alsoMine.replaceWithText ("mine too"));
+
+    installer.build();
+    EXPECT_EQ (filesBelow (folder), bankPaths());
+    EXPECT_EQ (mine.loadFileAsString(), "mine");
+    EXPECT_EQ (alsoMine.loadFileAsString(), "mine too");
+
+    const auto removed = folder.getChildFile ("QEL/Delay/Clean Quarter Note.qelvesk");
+    ASSERT_TRUE (removed.deleteFile());
+    ASSERT_TRUE (mine.deleteFile());
+    installer.build();
+    EXPECT_FALSE (removed.exists());
+    EXPECT_FALSE (mine.exists());
+}
+
+// The record of an unfinished install is a name in a folder the user may change: whatever stands
+// there is never opened, and a folder of that name is only a sub-folder.
+TEST (FactoryInstallation, WhateverStandsWhereTheUnfinishedRecordGoesNeverHangsAStart)
+{
+    struct Case
+    {
+        const char* description;
+        std::function<void (const juce::File& marker)> place;
+        bool installs;
+    } cases[] = {
+        { "a pipe", [] (const juce::File& marker) { ASSERT_EQ (::mkfifo (marker.getFullPathName().toRawUTF8(), 0644), 0); }, true },
+        { "a dangling link", [] (const juce::File& marker) { ASSERT_EQ (::symlink ("nowhere", marker.getFullPathName().toRawUTF8()), 0); }, true },
+        { "a file with something in it", [] (const juce::File& marker) { ASSERT_TRUE (marker.replaceWithText ("<programs/>")); }, true },
+        { "a folder", [] (const juce::File& marker) { ASSERT_TRUE (marker.createDirectory()); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        TempHome home;
+        const auto folder = presetFolderBelow (home);
+        ASSERT_TRUE (folder.getChildFile ("QEL").createDirectory());
+        const auto marker = QelPropertiesBase::getUnfinishedInstallMarker (folder);
+        c.place (marker);
+
+        BankInstaller installer (factoryBankTextForTests());
+        installer.build();
+
+        if (c.installs)
+        {
+            EXPECT_EQ (filesBelow (folder), bankPaths());
+            struct stat info {};
+            EXPECT_NE (::lstat (marker.getFullPathName().toRawUTF8(), &info), 0);
+        }
+        else
+        {
+            EXPECT_TRUE (filesBelow (folder).isEmpty());
+            EXPECT_TRUE (marker.isDirectory());
+        }
+    }
 }
 
 //==============================================================================

@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -349,13 +351,107 @@ juce::File QelPropertiesBase::getFactoryPresetTarget (const juce::File& presetFo
     return target;
 }
 
+namespace
+{
+    // Lets a later start tell an install that was cut short (a full disk, a host that gave up on
+    // a slow first instance) from one the user has since pruned: it is made before the first
+    // preset folder and taken away only once every preset is on disk. An empty file, so that
+    // nothing of it is ever read; hidden and without the preset extension, so that no listing of
+    // presets shows it. Anything but a folder of that name counts.
+    const char* const unfinishedInstallMarkerName = ".factory-presets-unfinished";
+
+    bool isUnfinishedInstallMarker (const juce::File& marker)
+    {
+        struct stat info {};
+        return ::lstat (marker.getFullPathName().toRawUTF8(), &info) == 0 && ! S_ISDIR (info.st_mode);
+    }
+
+    bool markInstallUnfinished (const juce::File& marker)
+    {
+        const auto fd = ::open (marker.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0)
+        {
+            ::close (fd);
+            return true;
+        }
+        return errno == EEXIST && isUnfinishedInstallMarker (marker); // another instance began meanwhile
+    }
+
+    bool markInstallComplete (const juce::File& marker)
+    {
+        return ::unlink (marker.getFullPathName().toRawUTF8()) == 0 || errno == ENOENT;
+    }
+
+    enum class TargetState
+    {
+        free,
+        taken,
+        unknown
+    };
+
+    // Links count as taken, dangling ones too: the install never replaces anything.
+    TargetState lookAt (const juce::File& target)
+    {
+        struct stat info {};
+        if (::lstat (target.getFullPathName().toRawUTF8(), &info) == 0)
+            return TargetState::taken;
+        return errno == ENOENT ? TargetState::free : TargetState::unknown;
+    }
+
+    // The hidden temporary that a writer stopped part way leaves beside its target: "." + the
+    // start of the target's name + "_temp" + hexadecimal digits (and "_" with a number when that
+    // name was taken) + the extension.
+    bool isLeftoverTemporaryOf (const juce::String& name, const juce::File& target)
+    {
+        const auto extension = target.getFileExtension();
+        if (! name.startsWithChar ('.') || ! name.endsWith (extension))
+            return false;
+
+        const auto stem = name.substring (1, name.length() - extension.length());
+        const auto at = stem.lastIndexOf ("_temp");
+        if (at < 1)
+            return false;
+
+        const auto tail = stem.substring (at + 5);
+        return tail.isNotEmpty() && tail.containsOnly ("0123456789abcdefABCDEF_")
+            && target.getFileNameWithoutExtension().startsWith (stem.substring (0, at));
+    }
+
+    // Only regular files, and only beside a preset that is still missing: a finished save has
+    // no temporary left to lose.
+    void removeLeftoverTemporaries (const juce::File& target)
+    {
+        for (const auto& entry : juce::RangedDirectoryIterator (target.getParentDirectory(), false, "*", juce::File::findFiles))
+        {
+            const auto file = entry.getFile();
+            struct stat info {};
+            if (isLeftoverTemporaryOf (file.getFileName(), target)
+                && ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode))
+                ::unlink (file.getFullPathName().toRawUTF8());
+        }
+    }
+
+    void logUnfinishedInstall (const juce::File& presetFolder, const juce::String& what)
+    {
+        juce::Logger::writeToLog ("QEL-Vesk-X: the factory presets could not all be installed into "
+                                  + presetFolder.getFullPathName() + ": " + what);
+    }
+}
+
+juce::File QelPropertiesBase::getUnfinishedInstallMarker (const juce::File& presetFolder)
+{
+    return presetFolder.getChildFile (unfinishedInstallMarkerName);
+}
+
 void QelPropertiesBase::createFactoryPresets()
 {
     if (factoryBankData == nullptr)
         return;
 
     const juce::File presetFolder (getDefaultPresetDirectory());
-    if (! presetsFolderEmpty)
+    const auto marker = getUnfinishedInstallMarker (presetFolder);
+    const auto resuming = isUnfinishedInstallMarker (marker);
+    if (! presetsFolderEmpty && ! resuming)
         return;
 
     const auto bankText = juce::String::createStringFromData (factoryBankData, factoryBankSize);
@@ -363,16 +459,46 @@ void QelPropertiesBase::createFactoryPresets()
     if (bank == nullptr || ! bank->getTagName().equalsIgnoreCase ("programs"))
         return;
 
+    // Without the record, the first folder made would end every later attempt.
+    if (! resuming && ! markInstallUnfinished (marker))
+    {
+        logUnfinishedInstall (presetFolder, "nothing can be written there (" + juce::String (std::strerror (errno)) + ").");
+        return;
+    }
+
+    int missing = 0;
     for (auto* preset : bank->getChildIterator())
     {
         const auto target = getFactoryPresetTarget (presetFolder, preset->getStringAttribute ("path", "Not Saved"));
         if (target == juce::File())
             continue;
 
-        target.getParentDirectory().createDirectory();
-        if (! target.exists())
-            preset->writeTo (target); // through a temporary file beside the target
+        const auto folderMade = target.getParentDirectory().createDirectory().wasOk();
+        const auto state = lookAt (target);
+        if (state == TargetState::taken)
+            continue;
+
+        if (folderMade && state == TargetState::free)
+        {
+            if (resuming)
+                removeLeftoverTemporaries (target);
+            if (PresetDocument::writeFile (target, PresetDocument::toFileText (*preset)))
+                continue;
+        }
+        ++missing;
     }
+
+    if (missing == 0)
+    {
+        if (! markInstallComplete (marker))
+            logUnfinishedInstall (presetFolder, "every preset is there, but " + marker.getFullPathName()
+                                                    + " could not be removed, so later starts look again.");
+        return;
+    }
+
+    // Another instance may have completed meanwhile and taken the record away.
+    markInstallUnfinished (marker);
+    logUnfinishedInstall (presetFolder, juce::String (missing) + " of them could not be written; the next start writes them.");
 }
 
 //==============================================================================

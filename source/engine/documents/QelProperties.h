@@ -41,8 +41,10 @@ public:
     // findPresetDirectory). May create the folder below the settings folder.
     virtual juce::String getDefaultPresetDirectory();
 
-    // Unpacks the factory bank into the preset folder while that folder holds no sub-folder yet.
-    // Existing files are never overwritten. Called once, at the end of construction.
+    // Unpacks the factory bank into the preset folder while that folder holds no sub-folder yet,
+    // or while an earlier install is unfinished (getUnfinishedInstallMarker): then only the
+    // presets still missing are written. Nothing that exists is ever replaced, so a preset the
+    // user removed after a complete install stays removed. Called once, at the end of construction.
     virtual void createFactoryPresets();
 
     // Stores a value and writes the settings file at once if anything changed.
@@ -102,6 +104,10 @@ public:
     // The path a bank entry asks for, or juce::File() when it would land outside the preset
     // folder (an absolute path, "~", or a ".." component). The bank is outside input.
     static juce::File getFactoryPresetTarget (const juce::File& presetFolder, const juce::String& relativePath);
+
+    // The hidden, empty file that is in the preset folder while a factory install has not yet
+    // written every preset. A folder of that name is not one.
+    static juce::File getUnfinishedInstallMarker (const juce::File& presetFolder);
 
     const juce::String scaleKey { "scale" };
     const juce::String presetsDirectoryKey { "specialPresetsDirectory" };
