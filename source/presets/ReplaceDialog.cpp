@@ -8,6 +8,14 @@ namespace ReplaceDialog
     {
         constexpr float zoom = 0.75f;
         constexpr float fontHeight = 14.0f;
+
+        void showMessage (std::unique_ptr<QelDialogComponent>& holder, juce::Component& parent, const juce::String& text)
+        {
+            holder = std::make_unique<QelDialogComponent> (&parent, text, juce::StringArray{"OK"}, zoom, fontHeight);
+            holder->onButtonClicked = [] (int) {};
+            holder->resized();
+            holder->toFront (false);
+        }
     } // namespace
 
     // The name is shortened as in the browser's messages: a long one would fill the lines the
@@ -26,14 +34,6 @@ namespace ReplaceDialog
     {
         return "The File " + PresetFileCommands::quotedName (target.getFileName())
                + " was not written: a folder of that name exists.";
-    }
-
-    void showMessage (std::unique_ptr<QelDialogComponent>& holder, juce::Component& parent, const juce::String& text)
-    {
-        holder = std::make_unique<QelDialogComponent> (&parent, text, juce::StringArray{"OK"}, zoom, fontHeight);
-        holder->onButtonClicked = [] (int) {};
-        holder->resized();
-        holder->toFront (false);
     }
 
     void showWriteFailure (std::unique_ptr<QelDialogComponent>& holder, juce::Component& parent, const juce::File& target)

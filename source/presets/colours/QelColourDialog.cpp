@@ -16,7 +16,6 @@ namespace
 
     const juce::String colourFilePattern{"*.qelveskcolor"};
 
-
     int hexDigitValue (juce::juce_wchar c)
     {
         if (c >= '0' && c <= '9')
