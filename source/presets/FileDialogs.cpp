@@ -4,8 +4,23 @@
 
 namespace FileDialogs
 {
-    void writeAfterAsking (const juce::File& target, const ReplaceQuestion& ask, std::function<void()> write)
+    void writeAfterAsking (const juce::File& target, const ReplaceQuestion& ask, std::function<void()> write,
+                           std::function<void()> refuseFolder)
     {
+        // A folder is never replaced (the framework's fallback would remove it, and everything in
+        // it, to put the file in its place); a folder made while the question was open neither.
+        const auto isFolder = [target] { return target.isDirectory(); };
+        const auto refuse = [refuseFolder]
+        {
+            if (refuseFolder != nullptr)
+                refuseFolder();
+        };
+
+        if (isFolder())
+        {
+            refuse();
+            return;
+        }
         if (!target.exists())
         {
             write();
@@ -14,9 +29,13 @@ namespace FileDialogs
         if (ask == nullptr)
             return;
         ask (target,
-             [write = std::move (write)] (bool replace)
+             [write = std::move (write), isFolder, refuse] (bool replace)
              {
-                 if (replace)
+                 if (!replace)
+                     return;
+                 if (isFolder())
+                     refuse();
+                 else
                      write();
              });
     }

@@ -12,9 +12,12 @@ namespace FileDialogs
     using ReplaceQuestion = std::function<void (const juce::File& existing, std::function<void (bool replace)> answer)>;
 
     // Runs write() at once when nothing exists at the target; otherwise asks first and runs it
-    // only when the answer is yes. The caller keeps whatever write() uses alive until the answer
-    // comes (or lets write() check that it still is).
-    void writeAfterAsking (const juce::File& target, const ReplaceQuestion& ask, std::function<void()> write);
+    // only when the answer is yes. A folder at the target is never replaced: refuseFolder() runs
+    // instead, without asking (and when the folder appears while the question is open). The
+    // caller keeps whatever write() and refuseFolder() use alive until the answer comes (or lets
+    // them check that it still is).
+    void writeAfterAsking (const juce::File& target, const ReplaceQuestion& ask, std::function<void()> write,
+                           std::function<void()> refuseFolder);
 
     // Runs launch() and then puts the process's working directory back: the native Linux save
     // and open dialog (zenity) makes the folder it opens in the working directory of the whole

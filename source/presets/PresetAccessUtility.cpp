@@ -41,16 +41,23 @@ void PresetAccessUtility::saveChosenFile (const juce::File& chosen)
     const auto target = getTargetFor (chosen);
     if (target == juce::File())
         return;
-    FileDialogs::writeAfterAsking (target, askToReplace, [this, target]
-    {
-        if (! processor->savePreset (target.getFullPathName()))
+    FileDialogs::writeAfterAsking (
+        target, askToReplace,
+        [this, target]
+        {
+            if (! processor->savePreset (target.getFullPathName()))
+            {
+                if (parent != nullptr)
+                    ReplaceDialog::showWriteFailure (messageDialog, *parent, target);
+                return;
+            }
+            settings->setProperty (settingsKey, target.getParentDirectory().getFullPathName());
+        },
+        [this, target]
         {
             if (parent != nullptr)
-                ReplaceDialog::showWriteFailure (messageDialog, *parent, target);
-            return;
-        }
-        settings->setProperty (settingsKey, target.getParentDirectory().getFullPathName());
-    });
+                ReplaceDialog::showFolderInTheWay (messageDialog, *parent, target);
+        });
 }
 
 void PresetAccessUtility::savePreset()

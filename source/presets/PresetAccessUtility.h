@@ -30,7 +30,8 @@ public:
     // nothing else: the program name stays and the folder is not remembered.
     // The extension is added after the dialog has closed, so the dialog's own check never saw
     // the name that is really written (and some native dialogs never warn): an existing file of
-    // that name is replaced only when askToReplace answers yes.
+    // that name is replaced only when askToReplace answers yes. A folder of that name is never
+    // replaced: the message says so and nothing is written.
     void saveChosenFile (const juce::File& chosen);
 
     // Asked before a save replaces an existing file; by default the question is shown over

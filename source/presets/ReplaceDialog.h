@@ -22,6 +22,12 @@ namespace ReplaceDialog
     // Says over `parent` that the file could not be written ("OK"); held in `holder` as above.
     void showWriteFailure (std::unique_ptr<QelDialogComponent>& holder, juce::Component& parent, const juce::File& target);
 
+    // The message's text when a folder has the name a save chose: a folder is never replaced.
+    juce::String folderInTheWayFor (const juce::File& target);
+
+    // Says over `parent` that a folder has that name ("OK"); held in `holder` as above.
+    void showFolderInTheWay (std::unique_ptr<QelDialogComponent>& holder, juce::Component& parent, const juce::File& target);
+
     // Button index of "YES".
     constexpr int yesButton = 1;
 } // namespace ReplaceDialog

@@ -1,4 +1,5 @@
 #include "BrowserFixture.h"
+#include "DialogText.h"
 
 #include "engine/documents/PresetFileConstants.h"
 #include "presets/catalogue/FavoritesFile.h"
@@ -36,21 +37,6 @@ namespace
         const auto written = target.getSiblingFile ("placed.qelvesk");
         EXPECT_TRUE (target.getParentDirectory().createDirectory() && written.replaceWithText (text) && written.moveFileTo (target)) << relativePath;
         return target;
-    }
-
-    // What the dialog draws of its message, blanks left out: laid out as its paint does it.
-    juce::String drawnText (const QelDialogComponent& dialog)
-    {
-        const auto area = dialog.dialogBounds.reduced (40).toFloat();
-        juce::GlyphArrangement glyphs;
-        glyphs.addFittedText (QelLookAndFeelBase::getFont (dialog.fontHeight, juce::Font::plain, QelLookAndFeelBase::QelDefaultFontName),
-                              dialog.message, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
-                              juce::Justification::centredTop, 4);
-        juce::String text;
-        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
-            if (! glyphs.getGlyph (i).isWhitespace())
-                text += juce::String::charToString (glyphs.getGlyph (i).getCharacter());
-        return text;
     }
 }
 

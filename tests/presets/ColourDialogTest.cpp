@@ -1,3 +1,4 @@
+#include "presets/DialogText.h"
 #include "presets/PresetTestSupport.h"
 #include "presets/colours/QelColourDialog.h"
 #include "ui/lookandfeel/QelLookAndFeel.h"
@@ -371,4 +372,68 @@ TEST_F (ColourDialog, NoReplaceQuestionOpensOrStaysInAClosedDialog)
     editorPanel.addAndMakeVisible (d);
     d.setVisible (true);
     EXPECT_FALSE (questionShownIn (d));
+}
+
+// A theme file name of the longest length a file may have: the question and the failure message
+// shorten it, so that what is asked or what went wrong still shows in the lines drawn.
+TEST_F (ColourDialog, MessagesShortenALongFileNameAndStillShowTheQuestionAndTheReason)
+{
+    auto& d = open();
+    const auto name = juce::String::repeatedString ("A Very Long Colour Theme Name ", 9).substring (0, 255);
+    const auto existing = folder.getChildFile (name);
+    // Written under a short name and moved: a temporary file beside it could not be named.
+    const auto written = folder.getChildFile ("short");
+    ASSERT_TRUE (written.replaceWithText ("1;2;3;4;5;") && written.moveFileTo (existing));
+    const auto ellipsis = juce::String::charToString (0x2026);
+
+    d.saveColoursTo (existing);
+    ASSERT_NE (d.replaceDialog, nullptr);
+    EXPECT_TRUE (drawnText (*d.replaceDialog).endsWith (ellipsis + "\"?")) << drawnText (*d.replaceDialog);
+    Mouse::press (*d.replaceDialog->buttons[0]);
+    EXPECT_EQ (existing.loadFileAsString(), "1;2;3;4;5;");
+
+    d.saveColoursTo (folder.getChildFile ("gone").getChildFile (name));
+    ASSERT_NE (d.messageDialog, nullptr);
+    EXPECT_TRUE (drawnText (*d.messageDialog).endsWith (ellipsis + "\"couldnotbewritten.")) << drawnText (*d.messageDialog);
+}
+
+// The choosers open in a folder that exists, so that they suggest no file: in a home without
+// ~/Documents the home itself. A chooser that hands back where it started writes nothing there,
+// and nothing named Documents ever appears.
+TEST_F (ColourDialog, ChoosersStartInAFolderThatExistsAndNoFileNamedDocumentsIsWritten)
+{
+    auto& d = open();
+    const auto documents = home.path().getChildFile ("Documents");
+    ASSERT_FALSE (documents.exists());
+
+    const auto start = QelColourDialog::getChooserStart();
+    EXPECT_EQ (start, home.path());
+    EXPECT_TRUE (start.isDirectory());
+
+    d.saveColoursTo (start);
+    d.loadColoursFrom (start);
+    deliverPendingMessages();
+    EXPECT_FALSE (documents.exists()) << "a theme file took the documents folder's name";
+    EXPECT_EQ (panel.ids(), defaultTheme);
+    ASSERT_NE (d.messageDialog, nullptr);
+    EXPECT_EQ (d.messageDialog->getParentComponent(), &d);
+    EXPECT_TRUE (d.messageDialog->message.endsWith (" was not written: a folder of that name exists."))
+        << d.messageDialog->message;
+
+    ASSERT_TRUE (documents.createDirectory());
+    EXPECT_EQ (QelColourDialog::getChooserStart(), documents) << "the documents folder once it exists";
+}
+
+TEST_F (ColourDialog, SavingOverAFolderOfTheSameNameWritesNothingAndSaysAFolderExists)
+{
+    auto& d = open();
+    const auto themeFolder = folder.getChildFile ("mine.qelveskcolor");
+    ASSERT_TRUE (themeFolder.createDirectory());
+    d.askToReplace = [] (const juce::File&, std::function<void (bool)> reply) { reply (true); };
+
+    d.saveColoursTo (themeFolder);
+    EXPECT_TRUE (themeFolder.isDirectory());
+    EXPECT_EQ (themeFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    ASSERT_NE (d.messageDialog, nullptr);
+    EXPECT_EQ (d.messageDialog->message, "The File \"mine.qelveskcolor\" was not written: a folder of that name exists.");
 }

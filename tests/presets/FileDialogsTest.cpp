@@ -38,12 +38,14 @@ TEST (FileDialogs, WorkingDirectoryChangedByANativeDialogIsPutBack)
     EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), before);
 }
 
-TEST (FileDialogs, ReplacingAskesOnlyForAnExistingTargetAndWritesOnlyOnYes)
+TEST (FileDialogs, ReplacingAskesOnlyForAnExistingFileWritesOnlyOnYesAndNeverReplacesAFolder)
 {
     TempHome home;
     const auto existing = home.path().getChildFile ("there");
     existing.replaceWithText ("x");
     const auto fresh = home.path().getChildFile ("new");
+    const auto folder = home.path().getChildFile ("Echo.qelvesk");
+    folder.createDirectory();
 
     struct Case
     {
@@ -51,15 +53,17 @@ TEST (FileDialogs, ReplacingAskesOnlyForAnExistingTargetAndWritesOnlyOnYes)
         bool answer;
         int expectedQuestions;
         bool expectedWrite;
+        bool expectedRefusal;
     } cases[] = {
-        {fresh, false, 0, true},
-        {existing, false, 1, false},
-        {existing, true, 1, true},
+        {fresh, false, 0, true, false},
+        {existing, false, 1, false, false},
+        {existing, true, 1, true, false},
+        {folder, true, 0, false, true},
     };
     for (const auto& c : cases)
     {
         int questions = 0;
-        bool written = false;
+        bool written = false, refused = false;
         FileDialogs::writeAfterAsking (
             c.target,
             [&] (const juce::File&, std::function<void (bool)> reply)
@@ -67,12 +71,26 @@ TEST (FileDialogs, ReplacingAskesOnlyForAnExistingTargetAndWritesOnlyOnYes)
                 ++questions;
                 reply (c.answer);
             },
-            [&] { written = true; });
+            [&] { written = true; }, [&] { refused = true; });
         EXPECT_EQ (questions, c.expectedQuestions) << c.target.getFileName() << c.answer;
         EXPECT_EQ (written, c.expectedWrite) << c.target.getFileName() << c.answer;
+        EXPECT_EQ (refused, c.expectedRefusal) << c.target.getFileName() << c.answer;
     }
 
     bool written = false;
-    FileDialogs::writeAfterAsking (existing, nullptr, [&] { written = true; });
+    FileDialogs::writeAfterAsking (existing, nullptr, [&] { written = true; }, nullptr);
     EXPECT_FALSE (written) << "nobody to ask: an existing file is kept";
+
+    // A folder made under the name while the question was open is not replaced either.
+    std::function<void (bool)> pendingAnswer;
+    bool refused = false;
+    FileDialogs::writeAfterAsking (
+        existing, [&] (const juce::File&, std::function<void (bool)> reply) { pendingAnswer = std::move (reply); },
+        [&] { written = true; }, [&] { refused = true; });
+    ASSERT_TRUE (pendingAnswer != nullptr);
+    ASSERT_TRUE (existing.deleteFile() && existing.createDirectory());
+    pendingAnswer (true);
+    EXPECT_FALSE (written);
+    EXPECT_TRUE (refused);
+    EXPECT_TRUE (existing.isDirectory());
 }

@@ -5,7 +5,9 @@
 #include "presets/catalogue/FavoritesFile.h"
 #include "support/RunUnprivileged.h"
 
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace
@@ -44,6 +46,68 @@ namespace
     bool showsNotSaved (QelPresetBrowserComponent& browser)
     {
         return BrowserFixture::isShowingMessage (browser) && browser.messageDialog->message == notSavedMessage;
+    }
+
+    // Makes every write of the favourites file fail while it lives: its lock cannot be opened
+    // (a folder stands where the lock file goes), or the write is cut short (the file size
+    // limit, as on a full disk; SIGXFSZ ignored, so the write fails instead of the process).
+    class FavouritesFault
+    {
+    public:
+        enum Kind
+        {
+            lockCannotBeOpened,
+            writeCutShort
+        };
+
+        FavouritesFault (Kind kindToUse, const juce::File& favourites)
+            : kind (kindToUse), lockFile (FavoritesFile::lockFileFor (favourites))
+        {
+            if (kind == lockCannotBeOpened)
+            {
+                lockFile.deleteFile();
+                EXPECT_TRUE (lockFile.createDirectory());
+                return;
+            }
+            previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+            EXPECT_EQ (::getrlimit (RLIMIT_FSIZE, &previousLimit), 0);
+            const rlimit limit { 8, previousLimit.rlim_max };
+            EXPECT_EQ (::setrlimit (RLIMIT_FSIZE, &limit), 0);
+        }
+
+        ~FavouritesFault()
+        {
+            if (kind == lockCannotBeOpened)
+            {
+                lockFile.deleteRecursively();
+                return;
+            }
+            ::setrlimit (RLIMIT_FSIZE, &previousLimit);
+            std::signal (SIGXFSZ, previousHandler);
+        }
+
+    private:
+        Kind kind;
+        juce::File lockFile;
+        rlimit previousLimit {};
+        void (*previousHandler) (int) = SIG_DFL;
+
+        JUCE_DECLARE_NON_COPYABLE (FavouritesFault)
+    };
+
+    // The keys in the favourites file, sorted (a CR LF line end reads as an empty line between).
+    juce::StringArray storedKeys (const juce::File& favourites)
+    {
+        auto lines = FavoritesFile::readLines (favourites);
+        lines.removeEmptyStrings();
+        lines.sort (false);
+        return lines;
+    }
+
+    juce::StringArray sorted (juce::StringArray keys)
+    {
+        keys.sort (false);
+        return keys;
     }
 
     // Runs a click as a second user (the tests run as root, which any permission lets through).
@@ -216,5 +280,95 @@ TEST (StarClick, ARenameWhoseFavouriteCannotBeSavedSaysSo)
     EXPECT_TRUE (fixture.root.getChildFile ("User/Echo Two.qelvesk").existsAsFile());
     EXPECT_TRUE (contentOf (favourites) == before);
     EXPECT_TRUE (showsNotSaved (browser));
-    EXPECT_FALSE (isMarked (browser, "Echo Two"));
+    EXPECT_TRUE (isMarked (browser, "Echo Two")) << "the renamed favourite keeps its star";
+}
+
+// A renamed favourite whose favourites write fails keeps its star, through a rescan too, and the
+// next write that succeeds stores it under its new name beside the other favourites: the failure
+// never makes a later write drop it.
+TEST (StarClick, ARenamedFavouriteWhoseWriteFailsKeepsItsStarAndTheNextWriteStoresIt)
+{
+    struct Case
+    {
+        const char* name;
+        FavouritesFault::Kind fault;
+        bool twoFavourites;
+    } cases[] = {
+        { "lock cannot be opened, two favourites", FavouritesFault::lockCannotBeOpened, true },
+        { "lock cannot be opened, one favourite", FavouritesFault::lockCannotBeOpened, false },
+        { "write cut short, two favourites", FavouritesFault::writeCutShort, true },
+        { "write cut short, one favourite", FavouritesFault::writeCutShort, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        BrowserFixture fixture;
+        fixture.writeUserPreset ("User/My Distant Echo.qelvesk");
+        fixture.writeUserPreset ("User/My Other.qelvesk");
+        fixture.writeUserPreset ("User/My Plain.qelvesk");
+        const auto favourites = fixture.root.getChildFile (FavoritesFile::fileName);
+        juce::StringArray stored { "User  My Distant Echo" };
+        if (c.twoFavourites)
+            stored.add ("User  My Other");
+        ASSERT_TRUE (FavoritesFile::write (favourites, stored));
+        auto& browser = fixture.open();
+        ASSERT_TRUE (isMarked (browser, "My Distant Echo"));
+
+        BrowserFixture::selectByName (browser, "My Distant Echo");
+        browser.nameEditor.grabKeyboardFocus();
+        browser.nameEditor.moveCaretToEnd();
+        browser.nameEditor.insertTextAtCaret ("X");
+        BrowserFixture::pump();
+        {
+            const FavouritesFault fault (c.fault, favourites);
+            BrowserFixture::press (*browser.saveButton);
+        }
+
+        ASSERT_TRUE (fixture.root.getChildFile ("User/My Distant EchoX.qelvesk").existsAsFile());
+        EXPECT_TRUE (showsNotSaved (browser));
+        EXPECT_EQ (storedKeys (favourites), sorted (stored)) << "the file stays as it was";
+        EXPECT_TRUE (isMarked (browser, "My Distant EchoX")) << "the renamed preset keeps its star";
+        EXPECT_EQ (isMarked (browser, "My Other"), c.twoFavourites);
+
+        EXPECT_TRUE (BrowserFixture::answer (browser.messageDialog.get(), "OK"));
+        BrowserFixture::click (browser.reloadButton);
+        ASSERT_TRUE (BrowserFixture::waitForScan (browser));
+        EXPECT_TRUE (isMarked (browser, "My Distant EchoX")) << "a rescan keeps the star";
+
+        // The fault has gone: the next write, a star click, stores every favourite.
+        clickStar (browser, "My Plain");
+        EXPECT_FALSE (BrowserFixture::isShowingMessage (browser));
+        juce::StringArray expected { "User  My Distant EchoX", "User  My Plain" };
+        if (c.twoFavourites)
+            expected.add ("User  My Other");
+        EXPECT_EQ (storedKeys (favourites), sorted (expected));
+        EXPECT_TRUE (isMarked (browser, "My Distant EchoX"));
+        EXPECT_EQ (isMarked (browser, "My Other"), c.twoFavourites);
+    }
+}
+
+// A star click that could not be stored takes only its own star back: a renamed favourite still
+// waiting to be stored keeps its star.
+TEST (StarClick, AFailedClickAfterAFailedRenameTakesBackOnlyItsOwnStar)
+{
+    BrowserFixture fixture;
+    fixture.writeUserPreset ("User/Echo.qelvesk");
+    fixture.writeUserPreset ("User/My Plain.qelvesk");
+    const auto favourites = fixture.root.getChildFile (FavoritesFile::fileName);
+    ASSERT_TRUE (FavoritesFile::write (favourites, { "User  Echo" }));
+    auto& browser = fixture.open();
+
+    const FavouritesFault fault (FavouritesFault::lockCannotBeOpened, favourites);
+    BrowserFixture::selectByName (browser, "Echo");
+    BrowserFixture::type (browser.nameEditor, "Echo Two");
+    BrowserFixture::press (*browser.saveButton);
+    ASSERT_TRUE (fixture.root.getChildFile ("User/Echo Two.qelvesk").existsAsFile());
+    EXPECT_TRUE (BrowserFixture::answer (browser.messageDialog.get(), "OK"));
+
+    clickStar (browser, "My Plain");
+    EXPECT_TRUE (showsNotSaved (browser));
+    EXPECT_FALSE (isMarked (browser, "My Plain")) << "the click was not stored";
+    EXPECT_TRUE (isMarked (browser, "Echo Two")) << "the rename is still to be stored";
+    EXPECT_EQ (FavoritesFile::readLines (favourites), juce::StringArray ("User  Echo"));
 }

@@ -1,3 +1,4 @@
+#include "presets/DialogText.h"
 #include "presets/PresetTestSupport.h"
 #include "presets/ReplaceDialog.h"
 #include "presets/bar/ToolbarComponent.h"
@@ -293,4 +294,55 @@ TEST_F (Toolbar, AFailedSaveSaysSoAndKeepsTheNameAndTheRememberedFolder)
 
     Mouse::press (*message->buttons[0]);
     EXPECT_EQ (message->getParentComponent(), nullptr) << "OK closes the message";
+}
+
+// A name of the longest length a file may have: the question and the failure message shorten it,
+// so that what is asked or what went wrong still shows in the lines the dialog draws.
+TEST_F (Toolbar, MessagesShortenALongFileNameAndStillShowTheQuestionAndTheReason)
+{
+    const auto extension = juce::String (".qelvesk");
+    const auto stem = juce::String::repeatedString ("An Extremely Long Preset Name ", 9)
+                          .substring (0, 255 - extension.length());
+    // Written under a short name and moved: a temporary file beside it could not be named.
+    const auto existing = root.getChildFile (stem + extension);
+    ASSERT_TRUE (addPreset ("short.qelvesk").moveFileTo (existing));
+    const auto ellipsis = juce::String::charToString (0x2026);
+
+    saveDialog().saveChosenFile (existing);
+    auto* question = saveDialog().replaceDialog.get();
+    ASSERT_NE (question, nullptr);
+    EXPECT_TRUE (question->message.startsWith ("Replace the File \"An Extremely Long Preset Name")) << question->message;
+    EXPECT_TRUE (drawnText (*question).endsWith (ellipsis + "\"?")) << drawnText (*question);
+    Mouse::press (*question->buttons[0]);
+
+    // A folder that went away while the dialog was open: the file cannot be written there.
+    saveDialog().saveChosenFile (root.getChildFile ("Gone").getChildFile (stem + extension));
+    auto* message = saveDialog().messageDialog.get();
+    ASSERT_NE (message, nullptr);
+    EXPECT_TRUE (drawnText (*message).endsWith (ellipsis + "\"couldnotbewritten.")) << drawnText (*message);
+}
+
+// "Echo" saved where a folder Echo.qelvesk is: the folder is never replaced, however the question
+// would be answered; nothing is written and the message says why.
+TEST_F (Toolbar, SavingOverAFolderOfTheSameNameWritesNothingAndSaysAFolderExists)
+{
+    const auto loaded = addPreset ("Tape.qelvesk");
+    processor.loadPreset (loaded.getFullPathName());
+    const auto folder = addFolder ("Echo.qelvesk");
+    const auto filesBefore = PresetFolderWalk::listPresetFiles (root, "qelvesk", true);
+
+    saveDialog().saveChosenFile (root.getChildFile ("Echo"));
+    if (auto* question = saveDialog().replaceDialog.get(); question != nullptr && question->getParentComponent() != nullptr)
+        Mouse::press (*question->buttons[ReplaceDialog::yesButton]);
+
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_EQ (PresetFolderWalk::listPresetFiles (root, "qelvesk", true), filesBefore);
+    EXPECT_EQ (processor.getProgramNameInternal(), "Tape");
+    EXPECT_EQ (processor.properties->getProperty ("PreviousSampleSavePathKey", {}), "");
+
+    auto* message = saveDialog().messageDialog.get();
+    ASSERT_NE (message, nullptr);
+    EXPECT_EQ (message->getParentComponent(), toolbar.get());
+    EXPECT_EQ (message->message, "The File \"Echo.qelvesk\" was not written: a folder of that name exists.");
 }

@@ -598,8 +598,9 @@ void QelPresetBrowserComponent::saveSelected()
             }
         }
         presetList->repaint();
-        if (! presetList->saveRelativeFavoritePresetPaths())
-            problems.add (favoritesNotSavedMessage);
+        // A favourite's key holds its name. Should this write fail, the renamed preset keeps its
+        // star and the closing write below stores it, or says that it could not.
+        presetList->saveRelativeFavoritePresetPaths();
 
         if (processor.getProgramFullPath() == oldFile.getFullPathName() || processor.getProgramFullPath().isEmpty()
             || processor.getProgramFullPath() == selected.fullPath)

@@ -162,6 +162,15 @@ void QelPresetListBox::handleAsyncUpdate()
     allPresets = loadedAllPresets;
     shownPresets = loadedShownPresets;
     syncedFavoriteKeys = getOwnFavoriteKeys();
+
+    // Changes a failed write left unsaved outlive the rescan, which shows only what is stored:
+    // un-marked keys count as stored, so that the next write takes them out of the file, and
+    // marked ones are marked again.
+    syncedFavoriteKeys.mergeArray (unsavedUnmarks, true);
+    for (const auto& key : unsavedUnmarks)
+        setMark (key, false);
+    for (const auto& key : unsavedMarks)
+        setMark (key, true);
     loaded = true;
 }
 
@@ -223,19 +232,39 @@ bool QelPresetListBox::saveRelativeFavoritePresetPaths()
     {
         applyFavoriteKeys (*written);
         syncedFavoriteKeys = getOwnFavoriteKeys();
+        unsavedMarks.clear();
+        unsavedUnmarks.clear();
         return true;
     }
 
-    // Nothing of this instance's changes reached the file: the marks show what was last seen
-    // stored, not what failed.
-    applyFavoriteKeys (syncedFavoriteKeys);
+    // The marks stay as they are: a rename has already changed a favourite's key, and going back
+    // to the stored keys would un-mark the renamed preset, so that the next write dropped it.
+    // What is not stored yet stays pending against the keys last seen stored, and the next write
+    // that succeeds stores it.
+    rememberUnsavedChanges();
+    return unsavedMarks.isEmpty() && unsavedUnmarks.isEmpty();
+}
 
+void QelPresetListBox::rememberUnsavedChanges()
+{
+    const auto ownKeys = getOwnFavoriteKeys();
     const StringSetIgnoringCase synced (syncedFavoriteKeys), own (ownKeys);
-    const auto allIn = [] (const juce::StringArray& keys, const StringSetIgnoringCase& set)
-    {
-        return std::all_of (keys.begin(), keys.end(), [&set] (const juce::String& key) { return set.contains (key); });
-    };
-    return allIn (ownKeys, synced) && allIn (syncedFavoriteKeys, own);
+    unsavedMarks.clear();
+    unsavedUnmarks.clear();
+    for (const auto& key : ownKeys)
+        if (! synced.contains (key))
+            unsavedMarks.addIfNotAlreadyThere (key, true);
+    for (const auto& key : syncedFavoriteKeys)
+        if (! own.contains (key))
+            unsavedUnmarks.addIfNotAlreadyThere (key, true);
+}
+
+void QelPresetListBox::setMark (const juce::String& key, bool mark)
+{
+    for (auto* list : { &shownPresets, &allPresets })
+        for (auto& record : *list)
+            if (record.getUniqueString().equalsIgnoreCase (key))
+                record.isFavorite = mark;
 }
 
 //==============================================================================
@@ -384,12 +413,16 @@ void QelPresetListBox::cellClicked (int rowNumber, int columnId, const juce::Mou
     // are marked and un-marked together.
     const auto key = shownPresets.getReference (rowNumber).getUniqueString();
     const auto mark = ! shownPresets.getReference (rowNumber).isFavorite;
-    for (auto* list : { &shownPresets, &allPresets })
-        for (auto& record : *list)
-            if (record.getUniqueString().equalsIgnoreCase (key))
-                record.isFavorite = mark;
+    setMark (key, mark);
 
     const auto saved = saveRelativeFavoritePresetPaths();
+    if (! saved)
+    {
+        // The click was not stored: its star shows what is. Other changes still unsaved (a
+        // renamed favourite) keep theirs.
+        setMark (key, ! mark);
+        rememberUnsavedChanges();
+    }
     repaint();
     if (! saved && onFavoritesNotSaved != nullptr)
         onFavoritesNotSaved();

@@ -61,9 +61,10 @@ public:
     // marked, un-marked or renamed meanwhile is kept; the marks then follow the file.
     //
     // When the file could not be updated (no lock, a file that could not be read, a failed
-    // write, the preset folder gone), the marks go back to what this instance last read or wrote,
-    // so that the stars show what is stored. Answers false when marks changed here were lost that
-    // way, which the caller tells the user.
+    // write, the preset folder gone), the marks stay as they are and what was not stored stays
+    // pending (a rescan keeps it too), so that the next write that succeeds stores it: a renamed
+    // favourite is never dropped. Answers false when changes made here are still unsaved, which
+    // the caller tells the user. A star click that was not stored takes its own mark back.
     bool saveRelativeFavoritePresetPaths();
 
     // The shown record at the last selected row while that row is still selected, else an empty
@@ -106,12 +107,18 @@ private:
     juce::File getFavoritesFile() const;
     void applyFavoriteKeys (const juce::StringArray& keys);
     juce::StringArray getOwnFavoriteKeys() const;
+    void setMark (const juce::String& key, bool mark);
+    void rememberUnsavedChanges();
 
     // The keys this instance held as favourites when it last read or wrote the file; a key in
     // here that is no longer held was un-marked (or renamed) here and leaves the file, a held
     // key not in here was marked here and joins it. Nothing else of this instance's marks is
     // written, so another instance's changes stand.
     juce::StringArray syncedFavoriteKeys;
+
+    // What a failed write left unsaved: keys marked and keys un-marked here since the file was
+    // last read or written. Kept until a write succeeds, through rescans.
+    juce::StringArray unsavedMarks, unsavedUnmarks;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelPresetListBox)
 };

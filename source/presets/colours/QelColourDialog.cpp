@@ -16,8 +16,6 @@ namespace
 
     const juce::String colourFilePattern{"*.qelveskcolor"};
 
-    juce::File documentsFolder() { return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory); }
-
     int hexDigitValue (juce::juce_wchar c)
     {
         if (c >= '0' && c <= '9')
@@ -194,7 +192,7 @@ void QelColourDialog::close()
 
 void QelColourDialog::saveColours()
 {
-    fileChooser = std::make_unique<juce::FileChooser> ("Save colors", documentsFolder(), colourFilePattern, true);
+    fileChooser = std::make_unique<juce::FileChooser> ("Save colors", getChooserStart(), colourFilePattern, true);
     juce::Component::SafePointer<QelColourDialog> self (this);
     FileDialogs::launch (*fileChooser,
                          juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
@@ -207,7 +205,7 @@ void QelColourDialog::saveColours()
 
 void QelColourDialog::loadColours()
 {
-    fileChooser = std::make_unique<juce::FileChooser> ("Load colors", documentsFolder(), colourFilePattern, true);
+    fileChooser = std::make_unique<juce::FileChooser> ("Load colors", getChooserStart(), colourFilePattern, true);
     juce::Component::SafePointer<QelColourDialog> self (this);
     FileDialogs::launch (*fileChooser,
                          juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
@@ -225,12 +223,32 @@ void QelColourDialog::saveColoursTo (const juce::File& file)
     // The text is taken now: the theme may change while the question is open.
     const auto text = getActualColoursAsString();
     juce::Component::SafePointer<QelColourDialog> self (this);
-    FileDialogs::writeAfterAsking (file, askToReplace,
-                                   [self, file, text]
-                                   {
-                                       if (! PresetDocument::writeFile (file, text) && self != nullptr && self->isOpen())
-                                           ReplaceDialog::showWriteFailure (self->messageDialog, *self, file);
-                                   });
+    FileDialogs::writeAfterAsking (
+        file, askToReplace,
+        [self, file, text]
+        {
+            if (! PresetDocument::writeFile (file, text) && self != nullptr && self->isOpen())
+                ReplaceDialog::showWriteFailure (self->messageDialog, *self, file);
+        },
+        [self, file]
+        {
+            if (self != nullptr && self->isOpen())
+                ReplaceDialog::showFolderInTheWay (self->messageDialog, *self, file);
+        });
+}
+
+juce::File QelColourDialog::getChooserStart()
+{
+    // A chooser given a path that is no folder opens in its parent with its name as the file to
+    // save: a missing ~/Documents would be suggested as a theme file named "Documents", and once
+    // saved there, that folder could never be made.
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    if (documents.isDirectory())
+        return documents;
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    if (home.isDirectory())
+        return home;
+    return juce::File ("/");
 }
 
 bool QelColourDialog::isOpen() const { return isVisible() && getParentComponent() != nullptr; }

@@ -33,9 +33,14 @@ public:
 
     // What the save and load choosers do with the file chosen (also called by tests, which do
     // not open the choosers). Saving over an existing file asks first (askToReplace), and only
-    // while the dialog is open; a failed write is said in the project's dialog.
+    // while the dialog is open; a folder of the chosen name is never replaced, and that and a
+    // failed write are said in the project's dialog.
     void saveColoursTo (const juce::File& file);
     void loadColoursFrom (const juce::File& file);
+
+    // Where the save and load choosers open: the documents folder when it exists, else the home
+    // folder (the file system's root without one). Always a folder, so no file name is suggested.
+    static juce::File getChooserStart();
 
     // Writes the theme into a look-and-feel's custom colour ids 94001 to 94005.
     static void setThemeColourIds (juce::LookAndFeel& lookAndFeel, const juce::Array<juce::Colour>& colours);

@@ -1,7 +1,8 @@
 // Writes pictures of the preset bar with the toolbar, the open preset menu and the colour-theme
 // dialog into the folder given as the first argument: toolbar@1x.png, toolbar@2x.png,
-// preset-menu.png, colour-dialog.png and colour-dialog-replace.png. For people to look at;
-// nothing is compared.
+// preset-menu.png, colour-dialog.png, colour-dialog-replace.png, and the messages after a failed
+// save of a file with a name of the longest length, colour-dialog-failure-long-name.png and
+// toolbar-save-failure-long-name.png. For people to look at; nothing is compared.
 #include "../WindowManagerAtoms.h"
 #include "support/TempHome.h"
 
@@ -150,6 +151,25 @@ namespace
         ok = writePng (render (panel, {0, 0, 900, 600}, 1.0f, juce::Colours::black),
                        folder.getChildFile ("colour-dialog-replace.png")) &&
              ok;
+        dialog.replaceDialog.reset();
+
+        // Names of the longest length, saved into a folder that has gone: the messages shorten
+        // them and still say what went wrong.
+        const auto longName = juce::String::repeatedString ("A Very Long Name For A Saved File ", 8).substring (0, 242);
+        dialog.saveColoursTo (home.path().getChildFile ("Gone").getChildFile (longName + ".qelveskcolor"));
+        pump (50);
+        ok = writePng (render (panel, {0, 0, 900, 600}, 1.0f, juce::Colours::black),
+                       folder.getChildFile ("colour-dialog-failure-long-name.png")) &&
+             ok;
+        dialog.messageDialog.reset();
+        panel.removeChildComponent (&dialog);
+
+        toolbar.browser->presetAccess->saveChosenFile (root.getChildFile ("Gone").getChildFile (longName + ".qelvesk"));
+        pump (50);
+        ok = writePng (render (panel, {0, 0, 900, 600}, 1.0f, juce::Colours::black),
+                       folder.getChildFile ("toolbar-save-failure-long-name.png")) &&
+             ok;
+        toolbar.browser->presetAccess->messageDialog.reset();
 
         panel.removeFromDesktop();
         laf.detachFrom (panel);
