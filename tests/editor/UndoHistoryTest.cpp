@@ -207,7 +207,8 @@ TEST_F (UndoHistory, UndoAndRedoLeaveTheHostsChangesAlone)
     EXPECT_EQ (value ("filterResonance"), 0.2f);
 }
 
-// A long session of host automation (here with something to redo) leaves the history as it was.
+// A long session of host automation, with the editor open and closed and with something to
+// redo, leaves the history as it is.
 TEST_F (UndoHistory, HostAutomationLeavesTheHistoryAsItIs)
 {
     dragUp (driveCentre, 30);
@@ -218,19 +219,29 @@ TEST_F (UndoHistory, HostAutomationLeavesTheHistoryAsItIs)
     const auto units = storedUnits();
     ASSERT_TRUE (params.undoManager.canRedo());
 
-    const char* const automated[] = { "filterResonance", "filterCutoff", "timeDepth", "volume", "dryWet", "timeWidth" };
-    for (int i = 0; i < 3000; ++i)
+    const auto automate = [this]
     {
-        for (const auto* id : automated)
-            setFromHost (id, (float) ((i * 7 + (int) std::strlen (id)) % 100) / 100.0f);
-        if (i % 300 == 0)
-            letTimePass();
-    }
-    letTimePass();
+        const char* const automated[] = { "filterResonance", "filterCutoff", "timeDepth", "volume", "dryWet", "timeWidth" };
+        for (int i = 0; i < 3000; ++i)
+        {
+            for (const auto* id : automated)
+                setFromHost (id, (float) ((i * 7 + (int) std::strlen (id)) % 100) / 100.0f);
+            if (i % 300 == 0)
+                letTimePass();
+        }
+        letTimePass();
+    };
 
+    automate();
     EXPECT_EQ (stepsToUndo(), steps);
     EXPECT_EQ (storedUnits(), units);
-    redo();
+
+    closeEditor();
+    automate();
+    EXPECT_EQ (stepsToUndo(), steps);
+    EXPECT_EQ (storedUnits(), units);
+
+    processor->redo();
     EXPECT_EQ (value ("filterHighPass"), lowCut) << "the host's changes took away what could be redone";
 }
 
@@ -315,33 +326,47 @@ TEST_F (UndoHistory, UndoAndRedoSetEachParameterInsideItsGesture)
 }
 
 //==============================================================================
-// The host switches delay LINK while the user drags the right time knob: the knob keeps its
+// The host switches a LINK while the user drags the right-hand knob: the knob keeps its
 // parameter until it is let go, the host hears every gesture end, and the drag stays one step.
 TEST_F (UndoHistory, ALinkSwitchedByTheHostDuringADragLeavesGesturesBalanced)
 {
-    clickAt (timeLinkButton);
-    ASSERT_EQ (value ("timeLink"), 0.0f);
-    const auto timeL = value ("timeL"), timeR = value ("timeR");
+    const struct
+    {
+        const char *link, *left, *right;
+        juce::Point<int> linkButton, rightKnob;
+        std::unique_ptr<SubComponent::SliderAttachment> SubComponent::*attachment;
+    } rows[] = {
+        { "timeLink", "timeL", "timeR", timeLinkButton, rightTimeCentre, &SubComponent::timeRAttachment },
+        { "feedbackLink", "feedbackL", "feedbackR", { 323, 389 }, { 444, 404 }, &SubComponent::feedbackRAttachment },
+    };
 
-    HostLog host (*processor);
-    press (rightTimeCentre);
-    moveTo (rightTimeCentre.translated (0, -10));
-    setFromHost ("timeLink", 1.0f);
-    moveTo (rightTimeCentre.translated (0, -20));
-    release (rightTimeCentre.translated (0, -20));
-    EXPECT_EQ (host.unbalanced ({ "timeLink" }), juce::String());
-    EXPECT_GT (value ("timeR"), timeR);
-    EXPECT_EQ (value ("timeL"), timeL);
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.link);
+        clickAt (row.linkButton);
+        ASSERT_EQ (value (row.link), 0.0f);
+        const auto left = value (row.left), right = value (row.right);
 
-    // Let go, the knob shows and moves the left time.
-    ASSERT_TRUE (waitForMessageThread ([this] { return &panel().timeRAttachment->getParameter() == &parameter ("timeL"); }));
-    letTimePass();
+        HostLog host (*processor);
+        press (row.rightKnob);
+        moveTo (row.rightKnob.translated (0, -10));
+        setFromHost (row.link, 1.0f);
+        moveTo (row.rightKnob.translated (0, -20));
+        release (row.rightKnob.translated (0, -20));
+        EXPECT_EQ (host.unbalanced ({ row.link }), juce::String());
+        EXPECT_GT (value (row.right), right);
+        EXPECT_EQ (value (row.left), left);
 
-    undo();
-    EXPECT_EQ (value ("timeR"), timeR) << "Undo reverts the drag";
-    EXPECT_EQ (value ("timeL"), timeL);
-    EXPECT_EQ (value ("timeLink"), 1.0f) << "and leaves the host's switch alone";
-    EXPECT_EQ (host.unbalanced ({ "timeLink" }), juce::String());
+        // Let go, the knob shows and moves the left parameter.
+        ASSERT_TRUE (waitForMessageThread ([&] { return &(panel().*row.attachment)->getParameter() == &parameter (row.left); }));
+        letTimePass();
+
+        undo();
+        EXPECT_EQ (value (row.right), right) << "Undo reverts the drag";
+        EXPECT_EQ (value (row.left), left);
+        EXPECT_EQ (value (row.link), 1.0f) << "and leaves the host's switch alone";
+        EXPECT_EQ (host.unbalanced ({ row.link }), juce::String());
+    }
 }
 
 //==============================================================================
