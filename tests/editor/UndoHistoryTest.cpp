@@ -267,6 +267,18 @@ TEST_F (UndoHistory, PresetLoadsKeepTheHistoryToItsLast100Steps)
     EXPECT_EQ (snapshot(), last) << "one Undo goes back one load";
 }
 
+// A press that moves nothing, or a drag back to where it started, leaves nothing to undo.
+TEST_F (UndoHistory, ADragThatChangesNothingIsNoStep)
+{
+    clickAt (driveCentre);
+    press (lowCutCentre);
+    moveTo (lowCutCentre.translated (0, -20));
+    moveTo (lowCutCentre);
+    release (lowCutCentre);
+    EXPECT_EQ (value ("filterHighPass"), 0.0f);
+    EXPECT_EQ (stepsToUndo(), 0);
+}
+
 //==============================================================================
 // Undo and Redo reach the host as the user's drags do: each parameter they set inside its
 // gesture, so that a host recording in touch mode writes them.
