@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-ParameterEdit::ParameterEdit (juce::AudioProcessorValueTreeState& treeToUse)
-    : tree (treeToUse)
+ParameterEdit::ParameterEdit (juce::UndoManager& undoManagerToUse)
+    : undoManager (undoManagerToUse)
 {
-    beginUndoStep (tree);
 }
 
 ParameterEdit::~ParameterEdit()
@@ -13,7 +12,7 @@ ParameterEdit::~ParameterEdit()
     for (auto* parameter : inGesture)
         parameter->endChangeGesture();
 
-    endUndoStep (tree);
+    step.commit (undoManager);
 }
 
 void ParameterEdit::set (juce::RangedAudioParameter& parameter, float normalisedValue)
@@ -21,24 +20,9 @@ void ParameterEdit::set (juce::RangedAudioParameter& parameter, float normalised
     if (std::find (inGesture.begin(), inGesture.end(), &parameter) == inGesture.end())
     {
         inGesture.push_back (&parameter);
+        step.touch (parameter);
         parameter.beginChangeGesture();
     }
 
     parameter.setValueNotifyingHost (normalisedValue);
-}
-
-void ParameterEdit::beginUndoStep (juce::AudioProcessorValueTreeState& tree)
-{
-    if (tree.undoManager == nullptr)
-        return;
-
-    // Copying the state is the tree's one public way to record its pending changes now.
-    tree.copyState();
-    tree.undoManager->beginNewTransaction();
-}
-
-void ParameterEdit::endUndoStep (juce::AudioProcessorValueTreeState& tree)
-{
-    if (tree.undoManager != nullptr)
-        tree.copyState();
 }

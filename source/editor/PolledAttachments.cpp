@@ -3,11 +3,13 @@
 #include "editor/ParameterEdit.h"
 #include "engine/plugin/SwitchRules.h"
 
-PolledAttachment::PolledAttachment (juce::RangedAudioParameter& parameterToUse, juce::AudioProcessorValueTreeState* treeToUse)
+PolledAttachment::PolledAttachment (juce::RangedAudioParameter& parameterToUse, juce::UndoManager* undoManagerToUse)
     : parameter (parameterToUse)
-    , tree (treeToUse)
+    , undoManager (undoManagerToUse)
 {
 }
+
+PolledAttachment::~PolledAttachment() { endGesture(); }
 
 void PolledAttachment::update()
 {
@@ -28,16 +30,23 @@ void PolledAttachment::refresh()
 
 void PolledAttachment::beginGesture()
 {
-    if (tree != nullptr)
-        ParameterEdit::beginUndoStep (*tree);
+    if (inGesture)
+        return;
+
+    inGesture = true;
+    step.touch (parameter);
     parameter.beginChangeGesture();
 }
 
 void PolledAttachment::endGesture()
 {
+    if (! inGesture)
+        return;
+
+    inGesture = false;
     parameter.endChangeGesture();
-    if (tree != nullptr)
-        ParameterEdit::endUndoStep (*tree);
+    if (undoManager != nullptr)
+        step.commit (*undoManager);
 }
 
 void PolledAttachment::setValueAsPartOfGesture (float normalisedValue)
@@ -72,8 +81,8 @@ void PolledAttachment::setValueAsPartOf (ParameterEdit& edit, float normalisedVa
 
 //==============================================================================
 PolledSliderAttachment::PolledSliderAttachment (juce::RangedAudioParameter& p, juce::Slider& sliderToUse,
-                                                juce::AudioProcessorValueTreeState* treeToUse)
-    : PolledAttachment (p, treeToUse)
+                                                juce::UndoManager* undoManagerToUse)
+    : PolledAttachment (p, undoManagerToUse)
     , slider (sliderToUse)
 {
     slider.valueFromTextFunction = [&p] (const juce::String& text)
@@ -127,7 +136,13 @@ void PolledSliderAttachment::sliderValueChanged (juce::Slider*)
     if (showing || juce::ModifierKeys::currentModifiers.isRightButtonDown())
         return;
 
-    setValueAsPartOfGesture (parameter.convertTo0to1 ((float) slider.getValue()));
+    // The framework's slider announces drags, the wheel, a double-click and typed text as
+    // gestures, but not its arrow keys: those are an action of their own.
+    const auto value = parameter.convertTo0to1 ((float) slider.getValue());
+    if (isInGesture())
+        setValueAsPartOfGesture (value);
+    else
+        setValueAsCompleteGesture (value);
 }
 
 // A drag may have moved the slider while the right button was held: it ends showing the value
@@ -140,8 +155,8 @@ void PolledSliderAttachment::sliderDragEnded (juce::Slider*)
 
 //==============================================================================
 PolledButtonAttachment::PolledButtonAttachment (juce::RangedAudioParameter& p, juce::Button& buttonToUse,
-                                                juce::AudioProcessorValueTreeState* treeToUse, Clicks clicksToUse)
-    : PolledAttachment (p, treeToUse)
+                                                juce::UndoManager* undoManagerToUse, Clicks clicksToUse)
+    : PolledAttachment (p, undoManagerToUse)
     , button (buttonToUse)
     , clicks (clicksToUse)
 {
@@ -173,8 +188,8 @@ void PolledButtonAttachment::writeState (ParameterEdit& edit)
 
 //==============================================================================
 PolledComboBoxAttachment::PolledComboBoxAttachment (juce::RangedAudioParameter& p, juce::ComboBox& comboBoxToUse,
-                                                    juce::AudioProcessorValueTreeState* treeToUse)
-    : PolledAttachment (p, treeToUse)
+                                                    juce::UndoManager* undoManagerToUse)
+    : PolledAttachment (p, undoManagerToUse)
     , comboBox (comboBoxToUse)
 {
     update();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/plugin/ParameterUndoStep.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -12,13 +14,15 @@ class ParameterEdit;
 // parameter and post a message from whichever thread changed it, which on the audio thread means
 // a lock and a system call. These instead read the parameter's value (an atomic) when the panel's
 // timer asks them to, on the message thread, and write it as the framework's attachments do: the
-// same gestures, ranges, texts and double-click value. Each gesture is one step of the tree's
-// undo history (none when the tree is null).
+// same gestures, ranges, texts and double-click value. Each gesture is one step of the undo
+// history (none when the undo manager is null).
 class PolledAttachment
 {
 public:
-    PolledAttachment (juce::RangedAudioParameter& parameter, juce::AudioProcessorValueTreeState* tree);
-    virtual ~PolledAttachment() = default;
+    PolledAttachment (juce::RangedAudioParameter& parameter, juce::UndoManager* undoManager);
+    // A binding that goes while its control is held (the editor closed during a drag) ends the
+    // gesture it began: the host would otherwise wait for its end for good.
+    virtual ~PolledAttachment();
 
     // Shows the parameter's present value if it changed since it was last shown. Message thread.
     void update();
@@ -27,6 +31,9 @@ public:
     void refresh();
 
     juce::RangedAudioParameter& getParameter() const noexcept { return parameter; }
+
+    // True between the begin and the end of a gesture on the control (a drag).
+    bool isInGesture() const noexcept { return inGesture; }
 
 protected:
     // Shows a normalised value on the control.
@@ -43,7 +50,9 @@ protected:
     juce::RangedAudioParameter& parameter;
 
 private:
-    juce::AudioProcessorValueTreeState* tree;
+    juce::UndoManager* undoManager;
+    ParameterUndoStep step;
+    bool inGesture = false;
     float lastShown = 0.0f;
     bool shownOnce = false;
 
@@ -53,7 +62,7 @@ private:
 class PolledSliderAttachment final : public PolledAttachment, private juce::Slider::Listener
 {
 public:
-    PolledSliderAttachment (juce::RangedAudioParameter& parameter, juce::Slider& slider, juce::AudioProcessorValueTreeState* tree);
+    PolledSliderAttachment (juce::RangedAudioParameter& parameter, juce::Slider& slider, juce::UndoManager* undoManager);
     ~PolledSliderAttachment() override;
 
 private:
@@ -77,7 +86,7 @@ public:
     };
 
     PolledButtonAttachment (juce::RangedAudioParameter& parameter, juce::Button& button,
-                            juce::AudioProcessorValueTreeState* tree, Clicks clicks = Clicks::write);
+                            juce::UndoManager* undoManager, Clicks clicks = Clicks::write);
     ~PolledButtonAttachment() override;
 
     // True while the parameter is setting the button's state: a click its listeners hear then
@@ -102,7 +111,7 @@ class PolledComboBoxAttachment final : public PolledAttachment, private juce::Co
 {
 public:
     PolledComboBoxAttachment (juce::RangedAudioParameter& parameter, juce::ComboBox& comboBox,
-                              juce::AudioProcessorValueTreeState* tree);
+                              juce::UndoManager* undoManager);
     ~PolledComboBoxAttachment() override;
 
 private:

@@ -43,7 +43,7 @@ void QelRouting::mouseUp (const juce::MouseEvent& event)
     auto& params = *processor.params;
     if (auto* parameter = params.getParameter (params.optionFx))
     {
-        ParameterEdit edit (*params.treeState);
+        ParameterEdit edit (params.undoManager);
         edit.set (*parameter, isOn (parameter->convertFrom0to1 (parameter->getValue())) ? 0.0f : 1.0f);
     }
 }

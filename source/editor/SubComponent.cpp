@@ -31,7 +31,7 @@ SubComponent::SubComponent (QelAudioProcessor& processorToUse, IQelLookAndFeel& 
     setOpaque (true);
     auto& params = *processor.params;
     auto& tree = *params.treeState;
-    auto* undo = &tree; // every gesture on a control is one step of the tree's undo history
+    auto* undo = &params.undoManager; // every gesture on a control is one step of the undo history
     const auto parameter = [&params] (const juce::String& id) -> juce::RangedAudioParameter& { return *params.getParameter (id); };
 
     const auto knob = [this] (const char* minText, const char* maxText)
@@ -367,14 +367,28 @@ void SubComponent::updateLinkedKnobAttachments()
     const auto parameter = [&params] (const juce::String& id) -> juce::RangedAudioParameter& { return *params.getParameter (id); };
     // Linked by the engine's rule: at 0.5 exactly the engine keeps the right channel's own value.
     const auto isOn = [&] (const juce::String& id) { return SwitchRules::isSwitchOn (id, params.getValue (id)); };
-    auto* tree = params.treeState.get();
 
-    timeRAttachment.reset();
-    timeRAttachment = std::make_unique<SliderAttachment> (parameter (isOn (params.timeLink) ? params.timeL : params.timeR),
-                                                          *timeRKnob, tree);
-    feedbackRAttachment.reset();
-    feedbackRAttachment = std::make_unique<SliderAttachment> (
-        parameter (isOn (params.feedbackLink) ? params.feedbackL : params.feedbackR), *feedbackRKnob, tree);
+    // A knob held by the user keeps its parameter until the drag ends: the host has heard the
+    // gesture begin on that parameter and must hear it end there, and the drag is one undo step
+    // of that parameter. The timer binds the knob once it is let go.
+    const auto bind = [&] (std::unique_ptr<SliderAttachment>& attachment, QelKnob& knob, const juce::String& id)
+    {
+        auto& wanted = parameter (id);
+        if (attachment != nullptr && &attachment->getParameter() == &wanted)
+            return true;
+        if (attachment != nullptr && attachment->isInGesture())
+            return false;
+
+        attachment.reset();
+        attachment = std::make_unique<SliderAttachment> (wanted, knob, &params.undoManager);
+        return true;
+    };
+
+    const auto timeBound = bind (timeRAttachment, *timeRKnob, isOn (params.timeLink) ? params.timeL : params.timeR);
+    const auto feedbackBound = bind (feedbackRAttachment, *feedbackRKnob,
+                                     isOn (params.feedbackLink) ? params.feedbackL : params.feedbackR);
+    if (! (timeBound && feedbackBound))
+        linkChanged = true;
 }
 
 void SubComponent::updateLabelAttachment (std::unique_ptr<PolledTextAttachment>& attachment, QelDigitalLabel& label,
@@ -392,7 +406,7 @@ void SubComponent::updateLabelAttachment (std::unique_ptr<PolledTextAttachment>&
 //==============================================================================
 void SubComponent::tap (juce::uint32 nowMs)
 {
-    ParameterEdit edit (*processor.params->treeState);
+    ParameterEdit edit (processor.params->undoManager);
     tap (nowMs, edit);
 }
 
@@ -426,7 +440,7 @@ void SubComponent::buttonClicked (juce::Button* button)
     if (button == tapButton.get() && ! tapAttachment->isUpdatingButton())
     {
         // One click, one undo step: "tab" follows the button, and the delay times the tap sets.
-        ParameterEdit edit (*processor.params->treeState);
+        ParameterEdit edit (processor.params->undoManager);
         tapAttachment->writeState (edit);
         tap (juce::Time::getMillisecondCounter(), edit);
     }

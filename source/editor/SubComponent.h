@@ -79,7 +79,8 @@ public:
     juce::Component* parentComponent = nullptr;
     std::atomic<bool> needsRefresh { true };
     // Set by the parameter listener when a LINK switch changes on a thread other than the
-    // message thread; the timer then re-binds the knobs.
+    // message thread, and while a right-hand knob held by the user waits to be re-bound; the
+    // timer then re-binds the knobs.
     std::atomic<bool> linkChanged { false };
     juce::uint32 timerTicks = 0;
     juce::uint32 lastTapTime = 0;

@@ -104,7 +104,7 @@ protected:
         release (end);
     }
 
-    // The value that the parameter tree has recorded for undo (it records on a timer of its own).
+    // The value that the parameter tree's state holds (it copies the parameters on a timer of its own).
     float recordedValue (const juce::String& id)
     {
         return (float) params.treeState->state.getChildWithProperty ("id", id).getProperty ("value");

@@ -190,8 +190,7 @@ TEST_F (Panel, EveryControlMovesItsParameter)
         EXPECT_EQ (params.getValue (row.id), row.real);
     }
 
-    // The parameter tree records the changes for undo on its own timer.
-    EXPECT_TRUE (waitForMessageThread ([this] { return params.undoManager.canUndo(); }));
+    EXPECT_TRUE (params.undoManager.canUndo()) << "each choice is an undo step";
 }
 
 TEST_F (Panel, OpeningTheEditorLeavesNothingToUndo)

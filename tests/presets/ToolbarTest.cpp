@@ -1,3 +1,4 @@
+#include "editor/ParameterEdit.h"
 #include "presets/DialogText.h"
 #include "presets/PresetTestSupport.h"
 #include "presets/ReplaceDialog.h"
@@ -40,11 +41,11 @@ namespace
 
         float drive() { return processor.params->getParameter ("drive")->getValue(); }
 
+        // As the user's action in the editor: one step of the undo history.
         void setDrive (float value)
         {
-            processor.params->undoManager.beginNewTransaction();
-            processor.params->getParameter ("drive")->setValueNotifyingHost (value);
-            processor.params->treeState->copyState(); // hands the change to the undo manager now
+            ParameterEdit edit (processor.params->undoManager);
+            edit.set (*processor.params->getParameter ("drive"), value);
         }
 
         QelDialogComponent* openQuestion()

@@ -4,7 +4,9 @@ Params::Params (juce::AudioProcessor& processorToUse)
     : processor (processorToUse)
 {
     undoManager.setMaxNumberOfStoredUnits (100, 100);
-    treeState = std::make_unique<juce::AudioProcessorValueTreeState> (processor, &undoManager,
+    // The tree would record every change, the host's too, into whatever step is open when its
+    // timer runs. The undo history holds only the user's actions, recorded where they are made.
+    treeState = std::make_unique<juce::AudioProcessorValueTreeState> (processor, nullptr,
                                                                       juce::Identifier ("QEL-Vesk-X"),
                                                                       createParameterLayout());
 }

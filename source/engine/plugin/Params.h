@@ -37,6 +37,8 @@ public:
     // Filled during construction, only read afterwards.
     juce::HashMap<juce::String, juce::RangedAudioParameter*> parameterMap { 101 };
 
+    // The user's actions in the editor and the presets the user loads, as steps of their own
+    // (ParameterUndoStep); at most the last 100. Message thread only.
     juce::UndoManager undoManager;
 
     const juce::String drive { "drive" }, dryWet { "dryWet" }, timeL { "timeL" }, timeR { "timeR" },

@@ -6,6 +6,7 @@
 #include "engine/documents/PresetDocument.h"
 #include "engine/documents/PresetFileConstants.h"
 #include "engine/documents/PresetFolderSearch.h"
+#include "engine/plugin/ParameterUndoStep.h"
 
 #include <cmath>
 #include <cstring>
@@ -59,6 +60,8 @@ QelAudioProcessor::QelAudioProcessor()
     clearDelayRequested = false;
 
     loadStartupPreset();
+    // The start-up preset is how the instance begins, not a step to undo.
+    params->undoManager.clearUndoHistory();
 
     // The instance starts as it was made; a host that restores its project next must not find
     // it changed already.
@@ -318,9 +321,16 @@ bool QelAudioProcessor::savePreset (juce::String path)
 
 void QelAudioProcessor::loadPreset (const juce::File& file)
 {
+    // A load is the user's action: one undo step of its own that brings back every setting it
+    // replaced. A project restored by the host (setStateInformation) is none.
+    ParameterUndoStep step;
+    for (auto* parameter : layoutParameters)
+        step.touch (*parameter);
+
     auto element = PresetDocument::readFile (file);
     setProgramFullPath (file.getFullPathName());
     loadPresetXml (element.get());
+    step.commit (params->undoManager);
     programName = file.getFileNameWithoutExtension();
     // The file's controller map and program name are the project's now.
     nonParameterStateChanged();
@@ -456,8 +466,17 @@ void QelAudioProcessor::onMessageThreadTick()
 
 juce::String QelAudioProcessor::getDefaultPresetDirectory() { return properties->getDefaultPresetDirectory(); }
 
-void QelAudioProcessor::undo() { params->undoManager.undo(); }
-void QelAudioProcessor::redo() { params->undoManager.redo(); }
+void QelAudioProcessor::undo()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    params->undoManager.undo();
+}
+
+void QelAudioProcessor::redo()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    params->undoManager.redo();
+}
 
 void QelAudioProcessor::processMidiPerSample (int sampleIndex)
 {
