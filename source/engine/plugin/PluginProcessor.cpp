@@ -358,7 +358,9 @@ void QelAudioProcessor::loadPresetXml (juce::XmlElement* element)
     if (! PresetDocument::isPresetElement (element))
         return;
 
+    documentThread.store (std::this_thread::get_id(), std::memory_order_release);
     programName = PresetDocument::applyParameters (*this, *params, *element);
+    documentThread.store (std::thread::id(), std::memory_order_release);
 
     const juce::ScopedLock lock (midiMapLock);
     auto changed = takeLearnedMidiBindingsLocked();
@@ -511,6 +513,11 @@ void QelAudioProcessor::handleController (int controller, int value)
         midiProcessor->applyControllerChange (parameter, normalised);
     else
         midiProcessor->parameterChanges.set (static_cast<size_t> (index), normalised);
+}
+
+bool QelAudioProcessor::isApplyingDocument() const noexcept
+{
+    return documentThread.load (std::memory_order_acquire) == std::this_thread::get_id();
 }
 
 //==============================================================================
