@@ -120,6 +120,8 @@ SubComponent::SubComponent (QelAudioProcessor& processorToUse, IQelLookAndFeel& 
     routing = std::make_unique<QelRouting> (processor);
     addControl (*routing);
     defaultScaleButton = std::make_unique<juce::TextButton> ("defaultScaleButton");
+    defaultScaleButton->setWantsKeyboardFocus (false);
+    defaultScaleButton->setMouseClickGrabsKeyboardFocus (false);
     addControl (*defaultScaleButton);
     defaultScaleButton->addListener (this);
     tapButton = toggle ("TAP");
