@@ -5,9 +5,10 @@
 #include <functional>
 
 // The editor in a host's window on the display (a window of the host's own that holds the editor,
-// as the plug-in wrappers hold it), driven the way the X11 layer drives a window: each press and release first updates the framework's current modifier keys and then
-// reaches the window's peer, which hands it to the framework's mouse source; keys reach the peer,
-// which gives them to the focused component and its parents. Needs a display (xvfb-run).
+// as the plug-in wrappers hold it), driven the way the X11 layer drives a window: each press and
+// release first updates the framework's current modifier keys and then reaches the window's peer,
+// which hands it to the framework's mouse source; keys reach the peer, which gives them to the
+// focused component and its parents. Needs a display (xvfb-run).
 class EditorOnScreen : public EditorFixture
 {
 protected:
@@ -23,9 +24,7 @@ protected:
         // Whatever a failed expectation left held is let go, so that later tests start clean.
         juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
         if (window != nullptr && window->getPeer() != nullptr)
-            window->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { -100000.0f, -100000.0f },
-                                                 juce::ModifierKeys::currentModifiers, juce::MouseInputSource::defaultPressure,
-                                                 juce::MouseInputSource::defaultOrientation, nextEventTime());
+            pointerEvent ({ -100000, -100000 });
         closeWindow();
     }
 
