@@ -157,6 +157,25 @@ TEST_F (TapFromOutside, LoadingAPresetOrAStateTapsNothing)
     }
 }
 
+// Undo and redo put back what the user did: a redo that switches "tab" on again is no new tap.
+TEST_F (TapFromOutside, UndoAndRedoTapNothing)
+{
+    auto& p = panel();
+    params.undoManager.clearUndoHistory();
+    fakeMilliseconds = 100000;
+    click (*p.tapButton); // the user's tap switches "tab" on
+    ASSERT_EQ (value ("tab"), 1.0f);
+
+    fakeMilliseconds = 100300;
+    processor->undo();
+    ASSERT_EQ (value ("tab"), 0.0f);
+    fakeMilliseconds = 100500;
+    processor->redo();
+    ASSERT_EQ (value ("tab"), 1.0f);
+    timerTickLater();
+    expectDelayTimes (1.0f, 0.3f, 0.4f);
+}
+
 // "tab" stays on after a tap. The editor showing it when it opens is no tap: the user's first tap
 // after opening only starts the measurement.
 TEST_F (TapFromOutside, OpeningTheEditorWithTabOnTapsNothing)
