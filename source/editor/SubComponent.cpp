@@ -392,7 +392,11 @@ void SubComponent::tabChanged (float newValue)
         && (writingTab.load() || processor.params->undoManager.isPerformingUndoRedo()))
         return;
 
-    outsideTap.store (outsideTapWaiting | tapClock());
+    // A learned controller's change reaches the parameter on the message thread's next tick;
+    // it counts from when it reached the plug-in.
+    const auto& midi = *processor.midiProcessor;
+    const auto arrived = midi.isApplyingControllerChange() ? midi.controllerChangeArrival() : tapClock();
+    outsideTap.store (outsideTapWaiting | arrived);
 }
 
 void SubComponent::updateLinkedKnobAttachments()

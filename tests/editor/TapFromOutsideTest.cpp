@@ -25,6 +25,7 @@ protected:
             processor->midiMap.set (64, "tab");
         }
         processor->publishMidiMap();
+        processor->midiProcessor->clock = fakeMillisecondCounter;
 
         setFromHost ("tab", 0.0f);
         setDelayTimes (1.0f, 0.3f, 0.4f);
@@ -39,7 +40,8 @@ protected:
         setFromHost ("timeR", right);
     }
 
-    // A footswitch on the learned controller: 127 down, 0 up.
+    // A footswitch on the learned controller: 127 down, 0 up. The change reaches the parameter
+    // at the message thread's next tick, some time after it reached the plug-in.
     void sendController (int value)
     {
         juce::AudioBuffer<float> audio (2, 64);
@@ -47,8 +49,11 @@ protected:
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, value), 0);
         processor->processBlock (audio, midi);
-        processor->midiProcessor->timerCallback(); // hands the change to the message thread
+        fakeMilliseconds += (controllerChanges++ % 3) * 8;
+        processor->midiProcessor->timerCallback();
     }
+
+    juce::uint32 controllerChanges = 0;
 
     // The panel's timer comes round some time after the change arrived.
     void timerTickLater (juce::uint32 milliseconds = 30)

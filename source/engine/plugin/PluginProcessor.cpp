@@ -510,9 +510,9 @@ void QelAudioProcessor::handleController (int controller, int value)
     const auto normalised = static_cast<float> (value) / 127.0f;
 
     if (isNonRealtime())
-        midiProcessor->applyControllerChange (parameter, normalised);
+        midiProcessor->applyControllerChange (parameter, normalised, midiProcessor->clock());
     else
-        midiProcessor->parameterChanges.set (static_cast<size_t> (index), normalised);
+        midiProcessor->queueControllerChange (static_cast<size_t> (index), normalised);
 }
 
 bool QelAudioProcessor::isApplyingDocument() const noexcept
