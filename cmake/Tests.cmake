@@ -45,9 +45,12 @@ file (GLOB QEL_UI_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/te
 qel_add_test_program (qel_ui_tests ${QEL_UI_TEST_SOURCES} tests/support/TestMain.cpp)
 
 # Editor tests: every tests/editor/*.cpp. The editor is built for a processor and driven through
-# its controls; a message manager is needed, a display is not.
+# its controls; a message manager is needed, a display only by the tests that put the editor in a
+# window (they skip without one).
 file (GLOB QEL_EDITOR_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/editor/*.cpp")
-qel_add_test_program (qel_editor_tests ${QEL_EDITOR_TEST_SOURCES} tests/support/TestMain.cpp)
+qel_add_test_program (qel_editor_tests ${QEL_EDITOR_TEST_SOURCES} tests/support/TestMain.cpp
+                      tests/support/X11ParentWindow.cpp)
+target_link_libraries (qel_editor_tests PRIVATE X11)
 
 # Pictures of the whole editor at scales 1 and 2 with two colour themes and with the preset
 # browser open (that one needs an X display), written as PNG files into <build>/screenshots by

@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/StaleMouseButtons.h"
 #include "engine/plugin/PluginProcessor.h"
 
 QelVeskAudioProcessorEditor::QelVeskAudioProcessorEditor (QelAudioProcessor& processorToUse)
@@ -53,6 +54,15 @@ juce::Rectangle<int> QelVeskAudioProcessorEditor::windowSizeForScale (float scal
 }
 
 void QelVeskAudioProcessorEditor::paint (juce::Graphics&) {}
+
+// The host puts the window on the screen after building it. A window the host closed while a
+// mouse button was held on it (this instance's or another's) must not leave this one deaf to its
+// first clicks.
+void QelVeskAudioProcessorEditor::parentHierarchyChanged()
+{
+    if (auto* peer = getPeer())
+        StaleMouseButtons::release (*peer);
+}
 
 void QelVeskAudioProcessorEditor::resized()
 {

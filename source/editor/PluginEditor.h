@@ -21,6 +21,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void parentHierarchyChanged() override;
 
     // The window size for a scale. Rounded, not truncated: the stored single-precision factor
     // times the design width lands a hair below the width it came from for most widths, and

@@ -120,6 +120,8 @@ SubComponent::SubComponent (QelAudioProcessor& processorToUse, IQelLookAndFeel& 
     routing = std::make_unique<QelRouting> (processor);
     addControl (*routing);
     defaultScaleButton = std::make_unique<juce::TextButton> ("defaultScaleButton");
+    defaultScaleButton->setWantsKeyboardFocus (false);
+    defaultScaleButton->setMouseClickGrabsKeyboardFocus (false);
     addControl (*defaultScaleButton);
     defaultScaleButton->addListener (this);
     tapButton = toggle ("TAP");
@@ -196,6 +198,11 @@ SubComponent::SubComponent (QelAudioProcessor& processorToUse, IQelLookAndFeel& 
     tapAttachment = std::make_unique<ButtonAttachment> (parameter (params.tab), *tapButton, undo,
                                                         ButtonAttachment::Clicks::leaveToOwner);
     tapButton->addListener (this);
+    // A footswitch taps through a learned controller, a host through automation: "tab" switched
+    // on from outside is a tap, heard from the parameter itself so that it is timed when it
+    // arrives. The value the editor opens with is none.
+    tabWasOn = SwitchRules::isSwitchOn (params.tab, params.getValue (params.tab));
+    tree.addParameterListener (params.tab, this);
 
     params.undoManager.clearUndoHistory();
 
@@ -306,6 +313,9 @@ void SubComponent::timerCallback()
     if (linkChanged.exchange (false))
         updateLinkedKnobAttachments();
 
+    if (const auto waiting = outsideTap.exchange (0); (waiting & outsideTapWaiting) != 0)
+        tap (static_cast<juce::uint32> (waiting & 0xffffffffu));
+
     for (auto* attachment : allAttachments())
         attachment->update();
 
@@ -346,9 +356,15 @@ void SubComponent::timerCallback()
         panicButton->setToggleState (false, juce::dontSendNotification);
 }
 
-void SubComponent::parameterChanged (const juce::String& parameterId, float)
+void SubComponent::parameterChanged (const juce::String& parameterId, float newValue)
 {
     auto& params = *processor.params;
+    if (parameterId == params.tab)
+    {
+        tabChanged (newValue);
+        return;
+    }
+
     if (parameterId == params.timeLink || parameterId == params.feedbackLink)
     {
         // Attachments belong to the message thread; host automation may arrive on any other.
@@ -359,6 +375,28 @@ void SubComponent::parameterChanged (const juce::String& parameterId, float)
     }
 
     needsRefresh = true;
+}
+
+// May run on the audio thread: no lock, no allocation.
+void SubComponent::tabChanged (float newValue)
+{
+    const auto on = SwitchRules::isSwitchOn (processor.params->tab, newValue);
+    if (tabWasOn.exchange (on) || ! on)
+        return;
+
+    // A preset or a state only restores the switch: stepping through presets must not turn the
+    // preset just loaded into a tapped tempo. Nor do the panel's own writes or undo and redo tap.
+    if (processor.isApplyingDocument())
+        return;
+    if (juce::MessageManager::existsAndIsCurrentThread()
+        && (writingTab.load() || processor.params->undoManager.isPerformingUndoRedo()))
+        return;
+
+    // A learned controller's change reaches the parameter on the message thread's next tick;
+    // it counts from when it reached the plug-in.
+    const auto& midi = *processor.midiProcessor;
+    const auto arrived = midi.isApplyingControllerChange() ? midi.controllerChangeArrival() : tapClock();
+    outsideTap.store (outsideTapWaiting | arrived);
 }
 
 void SubComponent::updateLinkedKnobAttachments()
@@ -441,8 +479,10 @@ void SubComponent::buttonClicked (juce::Button* button)
     {
         // One click, one undo step: "tab" follows the button, and the delay times the tap sets.
         ParameterEdit edit (processor.params->undoManager);
+        writingTab = true;
         tapAttachment->writeState (edit);
-        tap (juce::Time::getMillisecondCounter(), edit);
+        writingTab = false;
+        tap (tapClock(), edit);
     }
 
     if (button == panicButton.get())

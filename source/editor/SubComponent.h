@@ -68,6 +68,11 @@ public:
     void tap (juce::uint32 nowMs);
     void tap (juce::uint32 nowMs, ParameterEdit& edit);
 
+    // The millisecond counter that taps are timed by (the framework's, unless a test sets its own).
+    // Called on whatever thread switches "tab" on.
+    using TapClock = juce::uint32 (*)();
+    TapClock tapClock = &juce::Time::getMillisecondCounter;
+
     // The product title in the bottom strip and its font for a box of the given width.
     static const char* const productTitle;
     static juce::Font titleFont (int boxWidth);
@@ -84,6 +89,11 @@ public:
     std::atomic<bool> linkChanged { false };
     juce::uint32 timerTicks = 0;
     juce::uint32 lastTapTime = 0;
+    // "tab" switched on by the host or a controller: a tap at the time it arrived, handed from the
+    // thread that switched it on to the timer. Bit 32 marks a waiting tap, the low 32 bits hold
+    // its time.
+    std::atomic<juce::uint64> outsideTap { 0 };
+    static constexpr juce::uint64 outsideTapWaiting = juce::uint64 (1) << 32;
     juce::Image overlayTexture;
     QelAudioProcessor& processor;
 
@@ -134,9 +144,15 @@ private:
     // Every binding, in declaration order; the controls follow their parameters on each tick.
     std::vector<PolledAttachment*> allAttachments() const;
     void refreshTexts();
+    // Any thread: a change of "tab" that switches it on from outside the panel is a tap.
+    void tabChanged (float newValue);
     static bool setLabelText (QelDigitalLabel& label, const juce::String& text);
 
     IQelLookAndFeel& qelLookAndFeel;
+
+    // Whether "tab" was on at its last change; the panel's own writes of "tab" are no taps.
+    std::atomic<bool> tabWasOn { false };
+    std::atomic<bool> writingTab { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SubComponent)
 };

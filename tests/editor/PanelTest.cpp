@@ -338,10 +338,10 @@ TEST_F (Panel, TapAfterTheCounterWrapsMeasuresTheShortInterval)
     EXPECT_NEAR (value ("timeL"), 0.5f, 1e-6f);
 }
 
-// "tab" stays at 1 after a tap (TAP is switched off silently). Opening the editor again, or the
-// host setting "tab", moves the button through its binding: that is not the user tapping, so the
-// user's first tap after it must not set the delay times.
-TEST_F (Panel, OnlyTheUsersClicksOnTapCount)
+// "tab" stays at 1 after a tap (TAP is switched off silently). Opening the editor again moves the
+// button through its binding: that is not the user tapping, so the user's first tap after it must
+// not set the delay times. (The host switching "tab" on is a tap: see TapFromOutside.)
+TEST_F (Panel, OpeningTheEditorIsNoTap)
 {
     closeEditor();
     setFromHost ("tab", 1.0f);
@@ -352,18 +352,6 @@ TEST_F (Panel, OnlyTheUsersClicksOnTapCount)
     // so that a tap counted while the editor opened would show.
     juce::Thread::sleep (5);
     click (*p.tapButton); // the user's first tap, shortly after opening
-    EXPECT_EQ (value ("timeSync"), 1.0f);
-
-    // A host switching "tab" back on while the button is dark, long after the last tap.
-    p.tapButton->setToggleState (false, juce::dontSendNotification);
-    setFromHost ("tab", 0.0f);
-    p.lastTapTime = juce::Time::getMillisecondCounter() - 3000;
-    setFromHost ("tab", 1.0f);
-    p.tapAttachment->update();
-    EXPECT_TRUE (p.tapButton->getToggleState());
-    juce::Thread::sleep (5);
-    p.tapButton->setToggleState (false, juce::dontSendNotification);
-    click (*p.tapButton);
     EXPECT_EQ (value ("timeSync"), 1.0f);
 
     p.lastTapTime = juce::Time::getMillisecondCounter() - 1000;

@@ -368,7 +368,9 @@ void QelAudioProcessor::loadPresetXml (juce::XmlElement* element)
     if (! PresetDocument::isPresetElement (element))
         return;
 
+    documentThread.store (std::this_thread::get_id(), std::memory_order_release);
     programName = PresetDocument::applyParameters (*this, *params, *element);
+    documentThread.store (std::thread::id(), std::memory_order_release);
 
     const juce::ScopedLock lock (midiMapLock);
     auto changed = takeLearnedMidiBindingsLocked();
@@ -527,9 +529,14 @@ void QelAudioProcessor::handleController (int controller, int value)
     const auto normalised = static_cast<float> (value) / 127.0f;
 
     if (isNonRealtime())
-        midiProcessor->applyControllerChange (parameter, normalised);
+        midiProcessor->applyControllerChange (parameter, normalised, midiProcessor->clock());
     else
-        midiProcessor->parameterChanges.set (static_cast<size_t> (index), normalised);
+        midiProcessor->queueControllerChange (static_cast<size_t> (index), normalised);
+}
+
+bool QelAudioProcessor::isApplyingDocument() const noexcept
+{
+    return documentThread.load (std::memory_order_acquire) == std::this_thread::get_id();
 }
 
 //==============================================================================

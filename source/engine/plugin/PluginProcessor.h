@@ -9,6 +9,7 @@
 #include "engine/documents/QelProperties.h"
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 class QelAudioProcessor : public juce::AudioProcessor,
@@ -81,6 +82,9 @@ public:
     // Applies a preset element (nullptr or a foreign element: nothing happens). The element's
     // "veskMode" attribute is rewritten while a document of version 3 or older is converted.
     void loadPresetXml (juce::XmlElement* element);
+    // True on the thread that applies a preset or a state while its parameters' listeners run:
+    // those changes restore settings, they are not the host or a controller playing them.
+    bool isApplyingDocument() const noexcept;
 
     // Handles every MIDI event due at the given sample of the current block (audio thread).
     void processMidiPerSample (int sampleIndex);
@@ -163,6 +167,10 @@ private:
 
     // Raised by nonParameterStateChanged on any thread, taken by the message thread's tick.
     std::atomic<bool> nonParameterStateChangePending { false };
+
+    // The thread applying a preset or a state, if any (see isApplyingDocument).
+    std::atomic<std::thread::id> documentThread {};
+    static_assert (std::atomic<std::thread::id>::is_always_lock_free);
 
     // Filled in the constructor, only read afterwards: the parameters and their ids (as
     // zero-terminated UTF-8 that lives as long as the program) in layout order.

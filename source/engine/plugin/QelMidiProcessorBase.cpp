@@ -61,7 +61,7 @@ void QelMidiProcessorBase::timerCallback()
         const auto& ids = Params::layoutOrder();
         if (treeStateWrapper != nullptr && index < static_cast<size_t> (ids.size()))
             if (auto* parameter = treeStateWrapper->getParameter (ids[static_cast<int> (index)]))
-                applyControllerChange (*parameter, value);
+                applyControllerChange (*parameter, value, arrivals[index].load (std::memory_order_relaxed));
     });
 
     if (afterChangesApplied)
@@ -74,8 +74,20 @@ void QelMidiProcessorBase::applyChange (juce::RangedAudioParameter& parameter, f
     parameter.sendValueChangedMessageToListeners (normalisedValue);
 }
 
-void QelMidiProcessorBase::applyControllerChange (juce::RangedAudioParameter& parameter, float normalisedValue)
+void QelMidiProcessorBase::queueControllerChange (size_t index, float normalisedValue) noexcept
 {
+    if (index >= numParameters)
+        return;
+
+    // Published with the value: a taker that sees the value sees this time or a newer one.
+    arrivals[index].store (clock(), std::memory_order_relaxed);
+    parameterChanges.set (index, normalisedValue);
+}
+
+void QelMidiProcessorBase::applyControllerChange (juce::RangedAudioParameter& parameter, float normalisedValue,
+                                                  juce::uint32 arrivedAtMs)
+{
+    arrivalOfAppliedChange.store (arrivedAtMs, std::memory_order_release);
     controllerChangeThread.store (std::this_thread::get_id(), std::memory_order_release);
     applyChange (parameter, normalisedValue);
     controllerChangeThread.store (std::thread::id(), std::memory_order_release);

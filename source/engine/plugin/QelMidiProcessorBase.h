@@ -3,6 +3,7 @@
 #include "engine/plugin/LatestValues.h"
 #include "engine/plugin/QelInterfaces.h"
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -34,11 +35,23 @@ public:
     // No change gesture is begun or ended.
     static void applyChange (juce::RangedAudioParameter& parameter, float normalisedValue);
 
-    // applyChange for a change a MIDI controller made. While the parameter's listeners run, the
-    // calling thread is marked, so that a listener can tell a controller's change from the
-    // user's (a host must not record it as automation). Lock-free; any thread.
-    void applyControllerChange (juce::RangedAudioParameter& parameter, float normalisedValue);
+    // applyChange for a change a MIDI controller made, which arrived at the given millisecond
+    // counter value. While the parameter's listeners run, the calling thread is marked, so that a
+    // listener can tell a controller's change from the user's (a host must not record it as
+    // automation) and when it arrived. Lock-free; any thread.
+    void applyControllerChange (juce::RangedAudioParameter& parameter, float normalisedValue, juce::uint32 arrivedAtMs);
     bool isApplyingControllerChange() const noexcept;
+    // When the controller change being applied arrived; valid while isApplyingControllerChange().
+    juce::uint32 controllerChangeArrival() const noexcept { return arrivalOfAppliedChange.load (std::memory_order_acquire); }
+
+    // Audio thread: a controller's change of the parameter at this position in the layout order,
+    // for the message thread, stamped with the time it arrived.
+    void queueControllerChange (size_t index, float normalisedValue) noexcept;
+
+    // The millisecond counter that controller changes are stamped with (the framework's, unless a
+    // test sets its own). Called on the audio thread.
+    using Clock = juce::uint32 (*)();
+    Clock clock = &juce::Time::getMillisecondCounter;
 
     //==============================================================================
     // Audio thread only; valid during processBlock.
@@ -73,6 +86,8 @@ public:
 
 private:
     std::atomic<std::thread::id> controllerChangeThread {};
+    std::array<std::atomic<juce::uint32>, numParameters> arrivals {};
+    std::atomic<juce::uint32> arrivalOfAppliedChange { 0 };
     static_assert (std::atomic<std::thread::id>::is_always_lock_free);
 
     void readEvent (const juce::MidiMessageMetadata& metadata) noexcept;

@@ -15,6 +15,7 @@ PresetComponent::PresetComponent (IQelPresetPopupMenu* presetMenuToUse, IQelLook
     {
         button->setClickingTogglesState (true);
         button->setWantsKeyboardFocus (false);
+        button->setMouseClickGrabsKeyboardFocus (false); // keys go to the host
         button->setToggleState (false, juce::dontSendNotification);
         button->addListener (this);
         addAndMakeVisible (button);

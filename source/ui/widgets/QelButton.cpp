@@ -11,6 +11,8 @@ QelButton::QelButton (juce::String buttonText, bool isMomentary)
     setButtonText (buttonText);
     setClickingTogglesState (true);
     setWantsKeyboardFocus (false);
+    // Nor does a click hand the focus on to another control (keys go to the host).
+    setMouseClickGrabsKeyboardFocus (false);
 }
 
 QelButton::~QelButton() = default;

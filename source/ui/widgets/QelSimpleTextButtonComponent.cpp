@@ -12,6 +12,8 @@ QelSimpleTextButtonComponent::QelSimpleTextButtonComponent (IQelLookAndFeel& col
 {
     setClickingTogglesState (true);
     setWantsKeyboardFocus (false);
+    // Nor does a click hand the focus on to another control (keys go to the host).
+    setMouseClickGrabsKeyboardFocus (false);
 }
 
 QelSimpleTextButtonComponent::~QelSimpleTextButtonComponent() = default;

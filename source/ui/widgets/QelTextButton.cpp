@@ -11,6 +11,10 @@ QelTextButton::QelTextButton (juce::String buttonText, bool isMomentary)
 {
     setSize (600, 400);
     overlay = loadOverlayTexture();
+    // Keys go to the host: a button that kept the focus after a click would take Return and
+    // space for a click of its own.
+    setWantsKeyboardFocus (false);
+    setMouseClickGrabsKeyboardFocus (false);
 }
 
 QelTextButton::~QelTextButton() = default;

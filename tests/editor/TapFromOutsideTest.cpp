@@ -1,0 +1,201 @@
+#include "editor/EditorFixture.h"
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace
+{
+    // The millisecond counter the panel times taps by, moved by the tests.
+    std::atomic<juce::uint32> fakeMilliseconds { 0 };
+    juce::uint32 fakeMillisecondCounter() { return fakeMilliseconds.load(); }
+} // namespace
+
+// "tab" switched on from outside the editor: a host's automation or a footswitch on a learned
+// controller taps as a click on TAP does, timed when the change arrives.
+class TapFromOutside : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        processor->setPlayConfigDetails (2, 2, 44100.0, 64);
+        processor->prepareToPlay (44100.0, 64);
+        {
+            const juce::ScopedLock lock (processor->midiMapLock);
+            processor->midiMap.set (64, "tab");
+        }
+        processor->publishMidiMap();
+        processor->midiProcessor->clock = fakeMillisecondCounter;
+
+        setFromHost ("tab", 0.0f);
+        setDelayTimes (1.0f, 0.3f, 0.4f);
+        openEditor();
+        panel().tapClock = fakeMillisecondCounter;
+    }
+
+    void setDelayTimes (float sync, float left, float right)
+    {
+        setFromHost ("timeSync", sync);
+        setFromHost ("timeL", left);
+        setFromHost ("timeR", right);
+    }
+
+    // A footswitch on the learned controller: 127 down, 0 up. The change reaches the parameter
+    // at the message thread's next tick, some time after it reached the plug-in.
+    void sendController (int value)
+    {
+        juce::AudioBuffer<float> audio (2, 64);
+        audio.clear();
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, value), 0);
+        processor->processBlock (audio, midi);
+        fakeMilliseconds += (controllerChanges++ % 3) * 8;
+        processor->midiProcessor->timerCallback();
+    }
+
+    juce::uint32 controllerChanges = 0;
+
+    // The panel's timer comes round some time after the change arrived.
+    void timerTickLater (juce::uint32 milliseconds = 30)
+    {
+        fakeMilliseconds += milliseconds;
+        panel().timerCallback();
+    }
+
+    void expectDelayTimes (float sync, float left, float right)
+    {
+        EXPECT_EQ (value ("timeSync"), sync);
+        EXPECT_NEAR (value ("timeL"), left, 1e-6f);
+        EXPECT_NEAR (value ("timeR"), right, 1e-6f);
+    }
+};
+
+TEST_F (TapFromOutside, TwoTapsHalfASecondApartSetBothDelayTimes)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void (bool)> switchTab;
+    } rows[] = {
+        { "host on the message thread", [this] (bool on) { setFromHost ("tab", on ? 1.0f : 0.0f); } },
+        { "host on its audio thread",
+          [this] (bool on) { std::thread ([this, on] { setFromHost ("tab", on ? 1.0f : 0.0f); }).join(); } },
+        { "footswitch on a learned controller", [this] (bool on) { sendController (on ? 127 : 0); } },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        setDelayTimes (1.0f, 0.3f, 0.4f);
+        panel().timerCallback();
+
+        fakeMilliseconds = 100000;
+        row.switchTab (true);
+        timerTickLater();
+        expectDelayTimes (1.0f, 0.3f, 0.4f); // the first tap only starts the measurement
+        row.switchTab (false);
+        timerTickLater();
+
+        fakeMilliseconds = 100500;
+        row.switchTab (true);
+        timerTickLater (170); // the tap counts from when it arrived, not from this tick
+        expectDelayTimes (0.0f, 0.5f, 0.5f);
+
+        row.switchTab (false);
+        fakeMilliseconds += 10000;
+        timerTickLater();
+    }
+}
+
+// The switch staying on, or the panel switching TAP off after a tap, is no tap.
+TEST_F (TapFromOutside, OnlySwitchingOnTaps)
+{
+    fakeMilliseconds = 100000;
+    setFromHost ("tab", 1.0f);
+    timerTickLater();
+    fakeMilliseconds = 100500;
+    setFromHost ("tab", 1.0f);
+    setFromHost ("tab", 0.9f);
+    timerTickLater();
+    expectDelayTimes (1.0f, 0.3f, 0.4f);
+}
+
+// Stepping through presets within two seconds must not overwrite the delay times of the preset
+// just loaded with the time between two loads, even when it was saved with "tab" on.
+TEST_F (TapFromOutside, LoadingAPresetOrAStateTapsNothing)
+{
+    closeEditor();
+    setFromHost ("tab", 1.0f);
+    setDelayTimes (1.0f, 0.25f, 0.35f);
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    const auto file = home.path().getChildFile ("Tapped.qelvesk");
+    ASSERT_TRUE (processor->savePreset (file));
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> load;
+    } rows[] = {
+        { "state", [&] { processor->setStateInformation (state.getData(), (int) state.getSize()); } },
+        { "preset file", [&] { processor->loadPreset (file); } },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        setFromHost ("tab", 0.0f);
+        setDelayTimes (1.0f, 0.3f, 0.4f);
+        openEditor();
+        panel().tapClock = fakeMillisecondCounter;
+
+        fakeMilliseconds = 100000;
+        setFromHost ("tab", 1.0f); // a tap just before
+        timerTickLater();
+        setFromHost ("tab", 0.0f);
+
+        fakeMilliseconds = 100500;
+        row.load();
+        ASSERT_EQ (value ("tab"), 1.0f) << "the load switched \"tab\" on";
+        timerTickLater();
+        expectDelayTimes (1.0f, 0.25f, 0.35f);
+    }
+}
+
+// Undo and redo put back what the user did: a redo that switches "tab" on again is no new tap.
+TEST_F (TapFromOutside, UndoAndRedoTapNothing)
+{
+    auto& p = panel();
+    params.undoManager.clearUndoHistory();
+    fakeMilliseconds = 100000;
+    click (*p.tapButton); // the user's tap switches "tab" on
+    ASSERT_EQ (value ("tab"), 1.0f);
+
+    fakeMilliseconds = 100300;
+    processor->undo();
+    ASSERT_EQ (value ("tab"), 0.0f);
+    fakeMilliseconds = 100500;
+    processor->redo();
+    ASSERT_EQ (value ("tab"), 1.0f);
+    timerTickLater();
+    expectDelayTimes (1.0f, 0.3f, 0.4f);
+}
+
+// "tab" stays on after a tap. The editor showing it when it opens is no tap: the user's first tap
+// after opening only starts the measurement.
+TEST_F (TapFromOutside, OpeningTheEditorWithTabOnTapsNothing)
+{
+    closeEditor();
+    setFromHost ("tab", 1.0f);
+    fakeMilliseconds = 100000;
+    auto& p = openEditor();
+    p.tapClock = fakeMillisecondCounter;
+    for (int tick = 0; tick < 4; ++tick)
+        timerTickLater();
+    EXPECT_EQ (p.lastTapTime, 0u) << "opening counted as a tap";
+
+    fakeMilliseconds = 100500;
+    p.tapButton->setToggleState (false, juce::dontSendNotification);
+    click (*p.tapButton);
+    expectDelayTimes (1.0f, 0.3f, 0.4f);
+}
