@@ -3,7 +3,7 @@
 #include <algorithm>
 
 ParameterEdit::ParameterEdit (juce::UndoManager& undoManagerToUse)
-    : undoManager (undoManagerToUse)
+    : undoManager (&undoManagerToUse)
 {
 }
 
@@ -12,7 +12,8 @@ ParameterEdit::~ParameterEdit()
     for (auto* parameter : inGesture)
         parameter->endChangeGesture();
 
-    step.commit (undoManager);
+    if (undoManager != nullptr)
+        step.commit (*undoManager);
 }
 
 void ParameterEdit::set (juce::RangedAudioParameter& parameter, float normalisedValue)

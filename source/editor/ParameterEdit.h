@@ -13,6 +13,11 @@ class ParameterEdit
 {
 public:
     explicit ParameterEdit (juce::UndoManager& undoManager);
+
+    // Changes that reach the host inside gestures but are no step of the user's history: what a
+    // tap from the host or a mapped controller sets, which, like any change from outside, must
+    // neither become a step nor clear what can be redone.
+    ParameterEdit() = default;
     ~ParameterEdit();
 
     // Sets a normalised value and tells the host, inside the parameter's gesture (begun on its
@@ -20,7 +25,7 @@ public:
     void set (juce::RangedAudioParameter& parameter, float normalisedValue);
 
 private:
-    juce::UndoManager& undoManager;
+    juce::UndoManager* undoManager = nullptr;
     ParameterUndoStep step;
     std::vector<juce::RangedAudioParameter*> inGesture;
 

@@ -314,7 +314,10 @@ void SubComponent::timerCallback()
         updateLinkedKnobAttachments();
 
     if (const auto waiting = outsideTap.exchange (0); (waiting & outsideTapWaiting) != 0)
-        tap (static_cast<juce::uint32> (waiting & 0xffffffffu));
+    {
+        ParameterEdit fromOutside;
+        tap (static_cast<juce::uint32> (waiting & 0xffffffffu), fromOutside);
+    }
 
     for (auto* attachment : allAttachments())
         attachment->update();

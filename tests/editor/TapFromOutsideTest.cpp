@@ -1,4 +1,5 @@
 #include "editor/EditorFixture.h"
+#include "editor/ParameterEdit.h"
 
 #include <atomic>
 #include <functional>
@@ -198,4 +199,34 @@ TEST_F (TapFromOutside, OpeningTheEditorWithTabOnTapsNothing)
     p.tapButton->setToggleState (false, juce::dontSendNotification);
     click (*p.tapButton);
     expectDelayTimes (1.0f, 0.3f, 0.4f);
+}
+
+// A tap from outside reaches the host inside gestures like any tap, but it is no step of the
+// user's undo history: an Undo after it reverts the user's own last action, and what the user
+// undid before it can still be redone.
+TEST_F (TapFromOutside, IsNoUndoStepAndKeepsWhatCanBeRedone)
+{
+    auto& history = processor->params->undoManager;
+    {
+        ParameterEdit edit (history);
+        edit.set (*processor->params->getParameter ("drive"), 0.75f);
+    }
+    ASSERT_TRUE (history.undo());
+    ASSERT_EQ (value ("drive"), 0.5f);
+    const auto unitsBefore = history.getNumberOfUnitsTakenUpByStoredCommands();
+
+    fakeMilliseconds = 100000;
+    setFromHost ("tab", 1.0f);
+    timerTickLater();
+    setFromHost ("tab", 0.0f);
+    fakeMilliseconds = 100500;
+    setFromHost ("tab", 1.0f);
+    timerTickLater();
+    expectDelayTimes (0.0f, 0.5f, 0.5f);
+
+    EXPECT_EQ (history.getNumberOfUnitsTakenUpByStoredCommands(), unitsBefore);
+    EXPECT_FALSE (history.canUndo());
+    ASSERT_TRUE (history.redo());
+    EXPECT_EQ (value ("drive"), 0.75f);
+    expectDelayTimes (0.0f, 0.5f, 0.5f);
 }
