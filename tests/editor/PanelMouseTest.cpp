@@ -68,7 +68,8 @@ protected:
         std::vector<juce::String> events;
     };
 
-    // The user lets the parameter tree record the last action before doing the next.
+    // Between two actions the user pauses long enough for the parameter tree's timer to copy the
+    // values: what an undo step holds must not depend on that timer, whether it ran or not.
     void waitUntilRecorded (std::initializer_list<const char*> ids)
     {
         EXPECT_TRUE (waitForMessageThread ([&] { return recordedForUndo (ids); }));
