@@ -1,4 +1,5 @@
 #include "editor/EditorFixture.h"
+#include "editor/HostGestureLog.h"
 
 #include <functional>
 #include <vector>
@@ -23,50 +24,6 @@ protected:
     static constexpr juce::Point<int> routingCentre { 74, 370 };
     static constexpr juce::Point<int> tapCentre { 108, 498 };
 
-    // What the host hears: value changes and the begin and end of change gestures, in order.
-    struct Host : juce::AudioProcessorListener
-    {
-        void audioProcessorParameterChanged (juce::AudioProcessor* p, int index, float) override
-        {
-            events.push_back ("change " + idOf (p, index));
-        }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor* p, int index) override
-        {
-            events.push_back ("begin " + idOf (p, index));
-        }
-        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor* p, int index) override
-        {
-            events.push_back ("end " + idOf (p, index));
-        }
-        static juce::String idOf (juce::AudioProcessor* p, int index)
-        {
-            return dynamic_cast<juce::AudioProcessorParameterWithID*> (p->getParameters()[index])->paramID;
-        }
-
-        // True when every change of the id lies between a begin and an end of its gesture, and
-        // there was at least one.
-        bool everyChangeInsideAGesture (const juce::String& id) const
-        {
-            bool inside = false, changed = false;
-            for (const auto& e : events)
-            {
-                if (e == "begin " + id)
-                    inside = true;
-                else if (e == "end " + id)
-                    inside = false;
-                else if (e == "change " + id)
-                {
-                    changed = true;
-                    if (! inside)
-                        return false;
-                }
-            }
-            return changed && ! inside;
-        }
-
-        std::vector<juce::String> events;
-    };
 
     // Between two actions the user pauses long enough for the parameter tree's timer to copy the
     // values: what an undo step holds must not depend on that timer, whether it ran or not.
@@ -161,10 +118,8 @@ TEST_F (PanelMouse, ARoutingClickIsAnUndoStepOfItsOwnInsideAGesture)
     ASSERT_NEAR (dragged, 0.7f, 0.002f);
     waitUntilRecorded ({ "drive" });
 
-    Host host;
-    processor->addListener (&host);
+    HostGestureLog host (*processor);
     clickAt (routingCentre);
-    processor->removeListener (&host);
     ASSERT_EQ (value ("optionFx"), 1.0f);
     EXPECT_TRUE (host.everyChangeInsideAGesture ("optionFx"));
     waitUntilRecorded ({ "optionFx" });
@@ -198,11 +153,9 @@ TEST_F (PanelMouse, ATapIsAnUndoStepOfItsOwnInsideGestures)
     const auto dragged = value ("drive");
     waitUntilRecorded ({ "drive" });
 
-    Host host;
-    processor->addListener (&host);
+    HostGestureLog host (*processor);
     p.lastTapTime = juce::Time::getMillisecondCounter() - 500; // the user tapped half a second ago
     clickAt (tapCentre);
-    processor->removeListener (&host);
 
     ASSERT_EQ (value ("timeSync"), 0.0f);
     ASSERT_NEAR (value ("timeL"), 0.5f, 0.01f);

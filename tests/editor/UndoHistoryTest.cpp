@@ -1,4 +1,5 @@
 #include "editor/EditorFixture.h"
+#include "editor/HostGestureLog.h"
 
 #include <algorithm>
 #include <cstring>
@@ -53,57 +54,6 @@ protected:
 
     int stepsToUndo() const { return params.undoManager.getUndoDescriptions().size(); }
     int storedUnits() const { return params.undoManager.getNumberOfUnitsTakenUpByStoredCommands(); }
-
-    // What the host hears, in order: "begin id", "change id", "end id".
-    struct HostLog : juce::AudioProcessorListener
-    {
-        explicit HostLog (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
-        ~HostLog() override { processor.removeListener (this); }
-
-        void audioProcessorParameterChanged (juce::AudioProcessor* p, int index, float) override
-        {
-            events.push_back ("change " + idOf (p, index));
-        }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor* p, int index) override
-        {
-            events.push_back ("begin " + idOf (p, index));
-        }
-        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor* p, int index) override
-        {
-            events.push_back ("end " + idOf (p, index));
-        }
-        static juce::String idOf (juce::AudioProcessor* p, int index)
-        {
-            return dynamic_cast<juce::AudioProcessorParameterWithID*> (p->getParameters()[index])->paramID;
-        }
-
-        // Empty when every gesture that began has ended, none ended that had not begun, and
-        // every change of a parameter other than the host's own lies inside its gesture;
-        // otherwise what went wrong.
-        juce::String unbalanced (const juce::StringArray& changedByTheHost = {}) const
-        {
-            std::map<juce::String, int> depth;
-            for (const auto& e : events)
-            {
-                const auto kind = e.upToFirstOccurrenceOf (" ", false, false);
-                const auto id = e.fromFirstOccurrenceOf (" ", false, false);
-                if (kind == "begin")
-                    ++depth[id];
-                else if (kind == "end" && --depth[id] < 0)
-                    return "end without begin: " + id;
-                else if (kind == "change" && depth[id] == 0 && ! changedByTheHost.contains (id))
-                    return "change outside a gesture: " + id;
-            }
-            for (const auto& [id, d] : depth)
-                if (d != 0)
-                    return "gesture never ended: " + id;
-            return {};
-        }
-
-        juce::AudioProcessor& processor;
-        std::vector<juce::String> events;
-    };
 };
 
 //==============================================================================
@@ -331,7 +281,7 @@ TEST_F (UndoHistory, UndoAndRedoSetEachParameterInsideItsGesture)
     };
     for (const auto& row : rows)
     {
-        HostLog host (*processor);
+        HostGestureLog host (*processor);
         row.action();
         EXPECT_EQ (sorted (host.events), row.expected) << row.what;
     }
@@ -359,7 +309,7 @@ TEST_F (UndoHistory, ALinkSwitchedByTheHostDuringADragLeavesGesturesBalanced)
         ASSERT_EQ (value (row.link), 0.0f);
         const auto left = value (row.left), right = value (row.right);
 
-        HostLog host (*processor);
+        HostGestureLog host (*processor);
         press (row.rightKnob);
         moveTo (row.rightKnob.translated (0, -10));
         setFromHost (row.link, 1.0f);
@@ -406,7 +356,7 @@ TEST_F (UndoHistory, ClosingTheEditorDuringADragEndsItsGestureAndStep)
         const auto before = snapshot();
         const auto start = value (row.id);
 
-        HostLog host (*processor);
+        HostGestureLog host (*processor);
         press (row.at);
         moveTo (row.at.translated (0, -15));
         moveTo (row.at.translated (0, -30));

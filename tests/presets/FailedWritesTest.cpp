@@ -2,6 +2,7 @@
 #include "presets/catalogue/FavoritesFile.h"
 #include "presets/colours/QelColourDialog.h"
 #include "presets/commands/PresetFileCommands.h"
+#include "support/FileSizeLimitedChild.h"
 
 #include <csignal>
 #include <functional>
@@ -20,37 +21,13 @@ namespace
         failedButChangedState = 2
     };
 
-    // Runs `write` in a child process whose files may grow to at most `limit` bytes, with
-    // SIGXFSZ ignored: a write crossing the limit is cut short and the next one fails, as on a
+    // Runs `write` in a child process whose files may grow to at most `limit` bytes, as on a
     // full disk or at a quota. Answers the child's exit code (write's answer as ChildResult),
     // or a code above 100 when the child died.
     int inChildWithFileSizeLimit (rlim_t limit, const std::function<int()>& write)
     {
-        const pid_t child = ::fork();
-        if (child == 0)
-        {
-            ::signal (SIGXFSZ, SIG_IGN);
-            const rlimit fileSize { limit, limit };
-            if (::setrlimit (RLIMIT_FSIZE, &fileSize) != 0)
-                ::_exit (99);
-            ::_exit (write());
-        }
-        int status = 0;
-        while (::waitpid (child, &status, 0) < 0 && errno == EINTR) {}
+        const auto status = waitStatusOfChildWithFileSizeLimit (limit, false, write);
         return WIFEXITED (status) ? WEXITSTATUS (status) : 100 + WTERMSIG (status);
-    }
-
-    // Every file below the folder, hidden ones included, with its bytes.
-    std::map<juce::String, juce::MemoryBlock> snapshot (const juce::File& folder)
-    {
-        std::map<juce::String, juce::MemoryBlock> files;
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
-        {
-            juce::MemoryBlock bytes;
-            entry.getFile().loadFileAsData (bytes);
-            files[entry.getFile().getRelativePathFrom (folder)] = bytes;
-        }
-        return files;
     }
 
     juce::String longText (int bytes) { return juce::String::repeatedString ("x", bytes); }
@@ -138,9 +115,9 @@ TEST_F (FailedWrites, AWriteCutShortLeavesTheOldFileByteForByteAndReportsTheFail
 
     for (const auto& c : cases)
     {
-        const auto before = snapshot (home.path());
+        const auto before = everyFileBelow (home.path());
         EXPECT_EQ (inChildWithFileSizeLimit (limit, c.write), reportedFailure) << c.description;
-        EXPECT_TRUE (snapshot (home.path()) == before) << c.description << ": a file changed or was left behind";
+        EXPECT_TRUE (everyFileBelow (home.path()) == before) << c.description << ": a file changed or was left behind";
     }
 
     // The same writes without the limit succeed, so the failures above came from the limit.

@@ -2,6 +2,7 @@
 
 #include "engine/documents/QelProperties.h"
 #include "support/FactoryBankText.h"
+#include "support/FileSizeLimitedChild.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -22,25 +23,17 @@ namespace InterruptedInstallListing
         return bank;
     }
 
-    // A start in a child process whose files may grow to at most `limit` bytes. With SIGXFSZ
-    // ignored a write crossing the limit fails, as on a full disk; with its default action the
-    // child is killed there, as a host kills a scan whose first instance takes too long.
-    // Answers the child's wait status.
+    // A start in a child process whose files may grow to at most `limit` bytes; answers the
+    // child's wait status.
     int startInChild (const juce::String& bankText, rlim_t limit, bool killedAtTheLimit)
     {
-        const pid_t child = ::fork();
-        if (child == 0)
-        {
-            ::signal (SIGXFSZ, killedAtTheLimit ? SIG_DFL : SIG_IGN);
-            const rlimit fileSize { limit, limit };
-            if (::setrlimit (RLIMIT_FSIZE, &fileSize) != 0)
-                ::_exit (99);
-            QelProperties properties ("QEL-Vesk-X", "qelvesk", bankText.toRawUTF8(), static_cast<int> (bankText.getNumBytesAsUTF8()));
-            ::_exit (0);
-        }
-        int status = 0;
-        while (::waitpid (child, &status, 0) < 0 && errno == EINTR) {}
-        return status;
+        return waitStatusOfChildWithFileSizeLimit (limit, killedAtTheLimit,
+                                                   [&]
+                                                   {
+                                                       QelProperties properties ("QEL-Vesk-X", "qelvesk", bankText.toRawUTF8(),
+                                                                                 static_cast<int> (bankText.getNumBytesAsUTF8()));
+                                                       return 0;
+                                                   });
     }
 
     juce::StringArray listedNames (const QelPresetListBox& list)

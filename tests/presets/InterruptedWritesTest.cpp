@@ -23,19 +23,6 @@ namespace
 {
     using Step = SystemCallFaults::Step;
 
-    // Every file below the folder, hidden ones included, with its bytes.
-    std::map<juce::String, juce::MemoryBlock> snapshot (const juce::File& folder)
-    {
-        std::map<juce::String, juce::MemoryBlock> files;
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
-        {
-            juce::MemoryBlock bytes;
-            entry.getFile().loadFileAsData (bytes);
-            files[entry.getFile().getRelativePathFrom (folder)] = bytes;
-        }
-        return files;
-    }
-
     // The file's bytes; nothing when there is no file.
     std::optional<juce::MemoryBlock> bytesOf (const juce::File& file)
     {
@@ -277,7 +264,7 @@ TEST_F (InterruptedWrites, AFailureAtAnyStepLeavesTheOldFileByteForByteAndNoTemp
             ++round;
             resetTheme();
             const auto what = juce::String (writer.description) + ", " + fault.description;
-            const auto before = snapshot (home.path());
+            const auto before = everyFileBelow (home.path());
 
             bool reported = false;
             {
@@ -286,7 +273,7 @@ TEST_F (InterruptedWrites, AFailureAtAnyStepLeavesTheOldFileByteForByteAndNoTemp
                 EXPECT_TRUE (SystemCallFaults::faulted()) << what << ": the fault never happened";
             }
 
-            auto after = snapshot (home.path());
+            auto after = everyFileBelow (home.path());
             if (fault.writeSucceeds)
             {
                 EXPECT_TRUE (reported) << what;
@@ -330,7 +317,7 @@ TEST_F (InterruptedWrites, AProcessKilledAtAnyCallOfAWriteLeavesTheOldOrTheWhole
             continue; // the dialog's save is the preset writer's; it needs the message thread
 
         std::set<juce::String> allowed; // the visible files there may be
-        for (const auto& [path, bytes] : snapshot (home.path()))
+        for (const auto& [path, bytes] : everyFileBelow (home.path()))
             allowed.insert (path);
 
         int numStops = 0;
@@ -357,7 +344,7 @@ TEST_F (InterruptedWrites, AProcessKilledAtAnyCallOfAWriteLeavesTheOldOrTheWhole
                 }
                 EXPECT_TRUE (bytesOf (target) == old || writer.holdsNewContent()) << what << ": the file is cut short";
 
-                for (const auto& [path, bytes] : snapshot (home.path()))
+                for (const auto& [path, bytes] : everyFileBelow (home.path()))
                     EXPECT_TRUE (allowed.count (path) > 0 || ! isVisible (path)) << what << ": " << path << " is visible";
 
                 auto presets = PresetFolderWalk::listPresetFiles (root, "qelvesk", true);
@@ -469,7 +456,7 @@ TEST (InterruptedDuplicate, ACopyAppearsWholeAndNeverReplacesANameTakenMeanwhile
 
         // Nothing else is there, hidden or not.
         juce::StringArray everything;
-        for (const auto& [path, bytes] : snapshot (folder.root))
+        for (const auto& [path, bytes] : everyFileBelow (folder.root))
             everything.add (path);
         juce::StringArray expected ("User/Echo.qelvesk");
         if (c.copied || c.nameTakenMeanwhile)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 // Readable failure messages for themes.
 namespace juce
 {
@@ -19,6 +21,20 @@ namespace juce
         *os << "}";
     }
 } // namespace juce
+
+// Every file below the folder, hidden ones included, with its bytes: what a failed or interrupted
+// write must leave as it was.
+inline std::map<juce::String, juce::MemoryBlock> everyFileBelow (const juce::File& folder)
+{
+    std::map<juce::String, juce::MemoryBlock> files;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
+    {
+        juce::MemoryBlock bytes;
+        entry.getFile().loadFileAsData (bytes);
+        files[entry.getFile().getRelativePathFrom (folder)] = bytes;
+    }
+    return files;
+}
 
 // A processor over a fresh HOME whose preset folder is a folder the test fills itself (the
 // factory presets stay in the default folder, out of the way).

@@ -5,6 +5,7 @@
 #include "support/FactoryBankText.h"
 #include "support/ParameterTable.h"
 #include "support/TempHome.h"
+#include "support/FileSizeLimitedChild.h"
 
 #include <gtest/gtest.h>
 
@@ -371,25 +372,16 @@ namespace InterruptedInstall
         QelProperties ("QEL-Vesk-X", "qelvesk", nullptr, 0);
     }
 
-    // A first start in a child process whose files may grow to at most `limit` bytes. With
-    // SIGXFSZ ignored a write crossing the limit fails, as on a full disk; with its default action
-    // the child is killed there, as a host kills a scan whose first instance takes too long.
-    // Answers the child's wait status.
+    // A first start in a child process whose files may grow to at most `limit` bytes; answers
+    // the child's wait status.
     int firstStartInChild (const BankInstaller& installer, rlim_t limit, bool killedAtTheLimit)
     {
-        const pid_t child = ::fork();
-        if (child == 0)
-        {
-            ::signal (SIGXFSZ, killedAtTheLimit ? SIG_DFL : SIG_IGN);
-            const rlimit fileSize { limit, limit };
-            if (::setrlimit (RLIMIT_FSIZE, &fileSize) != 0)
-                ::_exit (99);
-            auto properties = installer.build();
-            ::_exit (0);
-        }
-        int status = 0;
-        while (::waitpid (child, &status, 0) < 0 && errno == EINTR) {}
-        return status;
+        return waitStatusOfChildWithFileSizeLimit (limit, killedAtTheLimit,
+                                                   [&]
+                                                   {
+                                                       auto properties = installer.build();
+                                                       return 0;
+                                                   });
     }
 
     // What the browser lists below the preset folder, relative and sorted.
