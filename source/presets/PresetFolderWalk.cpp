@@ -1,5 +1,7 @@
 #include "presets/PresetFolderWalk.h"
 
+#include "engine/documents/CheckedFileWriter.h"
+
 #include <sys/stat.h>
 
 namespace PresetFolderWalk
@@ -43,17 +45,7 @@ namespace PresetFolderWalk
         }
     } // namespace
 
-    bool isInterruptedSaveTemporary (const juce::File& file)
-    {
-        // The writers' temporaries are named "." + stem + "_temp" + hexadecimal digits (a number
-        // appended, after "_" when the name ends in a digit, if that name was taken) + extension.
-        const auto stem = file.getFileNameWithoutExtension();
-        const auto at = stem.lastIndexOf ("_temp");
-        if (!stem.startsWithChar ('.') || at < 1)
-            return false;
-        const auto tail = stem.substring (at + 5);
-        return tail.isNotEmpty() && tail.containsOnly ("0123456789abcdefABCDEF_");
-    }
+    bool isInterruptedSaveTemporary (const juce::File& file) { return CheckedFileWriter::isTemporary (file); }
 
     bool hasPresetExtension (const juce::File& file, const juce::String& extension)
     {

@@ -105,6 +105,16 @@ juce::File temporaryFileFor (const juce::File& target)
     return target.getSiblingFile ("." + stem + "_temp" + digits + extension);
 }
 
+bool isTemporary (const juce::File& file)
+{
+    const auto stem = file.getFileNameWithoutExtension();
+    const auto at = stem.lastIndexOf ("_temp");
+    if (! stem.startsWithChar ('.') || at < 1)
+        return false;
+    const auto tail = stem.substring (at + 5);
+    return tail.isNotEmpty() && tail.containsOnly ("0123456789abcdefABCDEF_");
+}
+
 bool replace (const juce::File& target, const void* data, size_t numBytes)
 {
     const auto temporary = writeTemporary (target, data, numBytes);

@@ -59,4 +59,9 @@ namespace CheckedFileWriter
     // and skip ("." + stem + "_temp" + eight hexadecimal digits + extension), and short whatever
     // the target's name, so that a target whose name takes all 255 bytes can still be written.
     juce::File temporaryFileFor (const juce::File& target);
+
+    // True for a name of that form (also with "_" and a number after the digits, which writers of
+    // earlier versions appended when a name was taken): a writer's temporary, possibly one a
+    // process stopped part way left behind. Never a preset of its own.
+    bool isTemporary (const juce::File& file);
 } // namespace CheckedFileWriter

@@ -398,23 +398,16 @@ namespace
         return errno == ENOENT ? TargetState::free : TargetState::unknown;
     }
 
-    // The hidden temporary that a writer stopped part way leaves beside its target: "." + the
-    // start of the target's name + "_temp" + hexadecimal digits (and "_" with a number when that
-    // name was taken) + the extension.
-    bool isLeftoverTemporaryOf (const juce::String& name, const juce::File& target)
+    // A writer's temporary named after the target (it keeps only the start of the target's name),
+    // which a writer stopped part way leaves beside it.
+    bool isLeftoverTemporaryOf (const juce::File& file, const juce::File& target)
     {
-        const auto extension = target.getFileExtension();
-        if (! name.startsWithChar ('.') || ! name.endsWith (extension))
+        if (! CheckedFileWriter::isTemporary (file) || ! file.getFileName().endsWith (target.getFileExtension()))
             return false;
 
-        const auto stem = name.substring (1, name.length() - extension.length());
-        const auto at = stem.lastIndexOf ("_temp");
-        if (at < 1)
-            return false;
-
-        const auto tail = stem.substring (at + 5);
-        return tail.isNotEmpty() && tail.containsOnly ("0123456789abcdefABCDEF_")
-            && target.getFileNameWithoutExtension().startsWith (stem.substring (0, at));
+        const auto stem = file.getFileNameWithoutExtension();
+        const auto start = stem.substring (1, stem.lastIndexOf ("_temp"));
+        return start.isNotEmpty() && target.getFileNameWithoutExtension().startsWith (start);
     }
 
     // Only regular files, and only beside a preset that is still missing: a finished save has
@@ -425,7 +418,7 @@ namespace
         {
             const auto file = entry.getFile();
             struct stat info {};
-            if (isLeftoverTemporaryOf (file.getFileName(), target)
+            if (isLeftoverTemporaryOf (file, target)
                 && ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode))
                 ::unlink (file.getFullPathName().toRawUTF8());
         }

@@ -22,8 +22,6 @@ public:
     // joining the step before; adds nothing when nothing changed. Then starts afresh.
     void commit (juce::UndoManager& undoManager);
 
-    bool isEmpty() const noexcept { return touched.empty(); }
-
 private:
     struct Touched
     {

@@ -28,14 +28,6 @@ namespace
         return c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0x2028 || c == 0x2029;
     }
 
-    // Moves source to target only when target does not exist: a hard link cannot replace an
-    // existing name, so no other file is ever destroyed, even when another instance creates
-    // the target meanwhile.
-    bool moveWithoutReplacing (const juce::File& source, const juce::File& target)
-    {
-        return CheckedFileWriter::moveWithoutReplacing (source, target);
-    }
-
     // Copies source into a new file at target, which appears there only once the copy is whole
     // on disk and never replaces an entry of that name: a copy cut short, or a process killed
     // while it ran, leaves no empty or partial preset to be listed.
@@ -145,7 +137,7 @@ Result deletePreset (const juce::File& source, const juce::File& presetRoot)
     if (target == juce::File() || target.getParentDirectory() != source.getParentDirectory())
         return Result::failure ("There is no free name left to keep " + quotedName (source.getFileNameWithoutExtension()) + " as deleted.");
 
-    if (! moveWithoutReplacing (source, target))
+    if (! CheckedFileWriter::moveWithoutReplacing (source, target))
         return Result::failure (quotedName (source.getFileNameWithoutExtension()) + " could not be deleted.");
 
     return Result::success (target);
@@ -171,7 +163,7 @@ Result renamePreset (const juce::File& source, const juce::String& typedName, co
     if (target.exists() || target.isSymbolicLink())
         return Result::failure ("A preset named " + quotedName (stem) + " already exists in this folder.");
 
-    if (! moveWithoutReplacing (source, target))
+    if (! CheckedFileWriter::moveWithoutReplacing (source, target))
         return Result::failure (quotedName (source.getFileNameWithoutExtension()) + " could not be renamed to " + quotedName (stem) + ".");
 
     return Result::success (target);
