@@ -258,7 +258,6 @@ double QelAudioProcessor::getTailLengthSeconds() const { return std::numeric_lim
 bool QelAudioProcessor::acceptsMidi() const { return true; }
 bool QelAudioProcessor::producesMidi() const { return false; }
 
-// The editor arrives with the user-interface work; until then no editor is offered.
 juce::AudioProcessorEditor* QelAudioProcessor::createEditor() { return new QelVeskAudioProcessorEditor (*this); }
 bool QelAudioProcessor::hasEditor() const { return true; }
 
