@@ -6,6 +6,8 @@
 #   hands back, so a damaged length makes it read far outside the block. It also processes blocks
 #   longer than its buffers, throws on a parameter index out of range, reads a state stream that
 #   arrives in several reads into the start of its block, and answers a refused state as loaded.
+#   Closing one editor detached every open editor from a run loop the host shares between its
+#   windows.
 #   Its controller keeps a NaN that a host sets as a normalised value and reports it back.
 # - VST2: built against fst's headers, the wrapper knows some requests only by numbers fst made
 #   up; formats/vst2/Vst2Opcodes.h translates VST 2.4's own numbers before its dispatcher sees them.
@@ -311,6 +313,22 @@ qel_patch_once (vst3_text [[
 
             v = jlimit (0.0, 1.0, v);
 ]] "VST3 non-finite normalised values")
+
+# Hosts may give every plug-in window one run loop (Ardour does), which the wrapper keeps once per
+# open editor: an editor's close forgets one of them, not every one, so that the others stay
+# attached to it and keep answering the mouse, painting and running their timers.
+qel_patch_once (vst3_text [[
+            refreshAttachedEventLoop ([this, runLoop] { hostRunLoops.erase (runLoop); });
+]] [[
+            refreshAttachedEventLoop ([this, runLoop]
+            {
+                const auto it = hostRunLoops.find (runLoop);
+
+                if (it != hostRunLoops.end())
+                    hostRunLoops.erase (it);
+            });
+]] "VST3 one run loop per closed editor")
+
 qel_use_patched_juce_wrapper (VST3 "VST3/juce_VST3_Wrapper.cpp" "${vst3_text}" "${vst3_including}")
 
 #-------------------------------------------------------------------------------------------------

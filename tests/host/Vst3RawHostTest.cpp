@@ -1,12 +1,16 @@
 #include "ScratchHome.h"
 #include "Vst3RawHost.h"
+#include "X11Pointer.h"
+#include "support/X11ParentWindow.h"
 
 #include <pluginterfaces/vst/ivstmidicontrollers.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -246,4 +250,44 @@ TEST_F (Vst3RawHostTest, UnreadableStateIsRefusedAndTheCurrentStateStays)
         EXPECT_EQ (plugin.getComponent().setState (&stream), kResultFalse);
         EXPECT_EQ (plugin.getState(), current);
     }
+}
+
+//==============================================================================
+// Hosts such as Ardour give every plug-in window one run loop, which JUCE's wrapper attaches its
+// descriptors to once for all of its editors. Closing one editor leaves that loop attached for
+// the others: the editor still open answers the mouse.
+TEST (Vst3RawHostEditors, AnEditorOnTheHostsSharedRunLoopAnswersClicksAfterAnotherOneCloses)
+{
+    auto firstWindow = std::make_unique<X11ParentWindow> (912, 560);
+    if (! firstWindow->isOpen())
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    X11ParentWindow secondWindow (912, 560); // over the first one, both at the screen's corner
+
+    ScratchHome home;
+    Vst3RawHost::RunLoop runLoop;
+    Vst3RawHost::ComponentHandler host;
+    Vst3RawHost::Instance first, second;
+    ASSERT_TRUE (first.isLoaded() && second.isLoaded());
+    second.getController().setComponentHandler (&host);
+    const auto pingPong = findParameter (second.getController(), "Option Ping Pong");
+
+    ASSERT_TRUE (first.openEditor (firstWindow->id(), runLoop));
+    ASSERT_TRUE (second.openEditor (secondWindow.id(), runLoop));
+    ASSERT_TRUE (runLoop.dispatchUntil ([&] { return pluginWindowIsViewable (secondWindow.id()); }));
+
+    // PING PONG lies at (323, 430) in the editor; a click switches it.
+    const auto clickPingPongUntil = [&] (Vst::ParamValue expected)
+    {
+        host.edits.clear();
+        EXPECT_TRUE (clickInPluginWindow (secondWindow.id(), 323, 430));
+        return runLoop.dispatchUntil ([&]
+        {
+            return std::find (host.edits.begin(), host.edits.end(), std::make_pair (pingPong, expected)) != host.edits.end();
+        });
+    };
+    ASSERT_TRUE (clickPingPongUntil (1.0)) << "while both editors are open";
+
+    first.closeEditor();
+    firstWindow.reset();
+    EXPECT_TRUE (clickPingPongUntil (0.0)) << "after the other editor closed";
 }
