@@ -77,7 +77,8 @@ set (QEL_VST3_SDK_SOURCES
     "${QEL_VST3_SDK_DIR}/pluginterfaces/base/coreiids.cpp"
     "${QEL_VST3_SDK_DIR}/public.sdk/source/vst/vstinitiids.cpp")
 set_source_files_properties (${QEL_VST3_SDK_SOURCES} PROPERTIES COMPILE_OPTIONS "-w")
-# It clicks an editor through the X server's test extension.
+# It counts the heap calls of its audio thread and clicks an editor through the X server's test
+# extension.
 if (NOT X11_Xtst_FOUND)
     message (FATAL_ERROR "The raw VST3 host tests need libXtst (Debian: libxtst-dev).")
 endif()
@@ -86,6 +87,7 @@ add_executable (qel_vst3_raw_host_tests
     "${QEL_HOST_TEST_DIR}/Vst3RawHostTest.cpp"
     "${QEL_HOST_TEST_DIR}/X11Pointer.cpp"
     "${CMAKE_SOURCE_DIR}/tests/support/X11ParentWindow.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/support/AllocationCounter.cpp"
     ${QEL_VST3_SDK_SOURCES})
 target_include_directories (qel_vst3_raw_host_tests PRIVATE "${QEL_HOST_TEST_DIR}" "${CMAKE_SOURCE_DIR}/tests")
 target_include_directories (qel_vst3_raw_host_tests SYSTEM PRIVATE "${QEL_VST3_SDK_DIR}")

@@ -193,6 +193,72 @@ namespace Vst3RawHost
     }
 
     //==============================================================================
+    bool ParameterChanges::add (Vst::ParamID id, int sampleOffset, double value)
+    {
+        int32 index = 0;
+        auto* queue = addParameterData (id, index);
+        return queue != nullptr && queue->addPoint (sampleOffset, value, index) == kResultOk;
+    }
+
+    tresult PLUGIN_API ParameterChanges::queryInterface (const TUID iid, void** object)
+    {
+        if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, Vst::IParameterChanges::iid))
+        {
+            *object = static_cast<Vst::IParameterChanges*> (this);
+            return kResultOk;
+        }
+        *object = nullptr;
+        return kNoInterface;
+    }
+
+    Vst::IParamValueQueue* PLUGIN_API ParameterChanges::getParameterData (int32 index)
+    {
+        return index >= 0 && index < numUsed ? &queues[(size_t) index] : nullptr;
+    }
+
+    Vst::IParamValueQueue* PLUGIN_API ParameterChanges::addParameterData (const Vst::ParamID& id, int32& index)
+    {
+        for (index = 0; index < numUsed; ++index)
+            if (queues[(size_t) index].getParameterId() == id)
+                return &queues[(size_t) index];
+
+        if (numUsed == capacity)
+            return nullptr;
+        index = numUsed++;
+        queues[(size_t) index].reset (id);
+        return &queues[(size_t) index];
+    }
+
+    tresult PLUGIN_API ParameterChanges::Queue::queryInterface (const TUID iid, void** object)
+    {
+        if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, Vst::IParamValueQueue::iid))
+        {
+            *object = static_cast<Vst::IParamValueQueue*> (this);
+            return kResultOk;
+        }
+        *object = nullptr;
+        return kNoInterface;
+    }
+
+    tresult PLUGIN_API ParameterChanges::Queue::getPoint (int32 index, int32& sampleOffset, Vst::ParamValue& value)
+    {
+        if (index < 0 || index >= numPoints)
+            return kResultFalse;
+        sampleOffset = points[(size_t) index].first;
+        value = points[(size_t) index].second;
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API ParameterChanges::Queue::addPoint (int32 sampleOffset, Vst::ParamValue value, int32& index)
+    {
+        if (numPoints == capacity)
+            return kResultFalse;
+        index = numPoints++;
+        points[(size_t) index] = { sampleOffset, value };
+        return kResultOk;
+    }
+
+    //==============================================================================
     void RunLoop::dispatch (int timeoutMs)
     {
         std::vector<pollfd> fds;

@@ -11,7 +11,9 @@
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -50,6 +52,56 @@ namespace Vst3RawHost
         size_t position = 0;
         int maxRead;
         std::atomic<Steinberg::uint32> refCount { 1 };
+    };
+
+    // The parameter changes of one block, in storage made beforehand: neither the host's
+    // queues nor the plug-in's output changes allocate while a block is processed. Holds up to
+    // `capacity` parameters of up to `capacity` points each.
+    class ParameterChanges : public Steinberg::Vst::IParameterChanges
+    {
+    public:
+        static constexpr int capacity = 16;
+
+        virtual ~ParameterChanges() = default;
+
+        void clear() { numUsed = 0; }
+
+        // A point for `id`, in its queue if it has one, in a new one otherwise.
+        bool add (Steinberg::Vst::ParamID id, int sampleOffset, double value);
+
+        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override;
+        Steinberg::uint32 PLUGIN_API addRef() override { return 1; } // owned by the test
+        Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+        Steinberg::int32 PLUGIN_API getParameterCount() override { return numUsed; }
+        Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override;
+        Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const Steinberg::Vst::ParamID& id, Steinberg::int32& index) override;
+
+    private:
+        class Queue : public Steinberg::Vst::IParamValueQueue
+        {
+        public:
+            virtual ~Queue() = default;
+
+            void reset (Steinberg::Vst::ParamID newId) { id = newId; numPoints = 0; }
+
+            Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override;
+            Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+            Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+            Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+            Steinberg::int32 PLUGIN_API getPointCount() override { return numPoints; }
+            Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32 index, Steinberg::int32& sampleOffset, Steinberg::Vst::ParamValue& value) override;
+            Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32 sampleOffset, Steinberg::Vst::ParamValue value, Steinberg::int32& index) override;
+
+        private:
+            Steinberg::Vst::ParamID id = 0;
+            std::array<std::pair<Steinberg::int32, Steinberg::Vst::ParamValue>, capacity> points {};
+            Steinberg::int32 numPoints = 0;
+        };
+
+        std::array<Queue, capacity> queues;
+        Steinberg::int32 numUsed = 0;
     };
 
     // The host's one run loop for every plug-in window, as Ardour has: the plug-in registers its
