@@ -6,6 +6,9 @@
 #   hands back, so a damaged length makes it read far outside the block. It also processes blocks
 #   longer than its buffers, throws on a parameter index out of range, reads a state stream that
 #   arrives in several reads into the start of its block, and answers a refused state as loaded.
+#   Closing one editor detached every open editor from a run loop the host shares between its
+#   windows. Its process copied each bus's channel mapping for every block (in juce_VST3Common.h,
+#   which the wrapper here includes from a patched copy).
 #   Its controller keeps a NaN that a host sets as a normalised value and reports it back.
 # - VST2: built against fst's headers, the wrapper knows some requests only by numbers fst made
 #   up; formats/vst2/Vst2Opcodes.h translates VST 2.4's own numbers before its dispatcher sees them.
@@ -311,6 +314,41 @@ qel_patch_once (vst3_text [[
 
             v = jlimit (0.0, 1.0, v);
 ]] "VST3 non-finite normalised values")
+
+# Hosts may give every plug-in window one run loop (Ardour does), which the wrapper keeps once per
+# open editor: an editor's close forgets one of them, not every one, so that the others stay
+# attached to it and keep answering the mouse, painting and running their timers.
+qel_patch_once (vst3_text [[
+            refreshAttachedEventLoop ([this, runLoop] { hostRunLoops.erase (runLoop); });
+]] [[
+            refreshAttachedEventLoop ([this, runLoop]
+            {
+                const auto it = hostRunLoops.find (runLoop);
+
+                if (it != hostRunLoops.end())
+                    hostRunLoops.erase (it);
+            });
+]] "VST3 one run loop per closed editor")
+
+# The buffer mapper's code lives in juce_VST3Common.h, which only this wrapper includes in its
+# translation unit: it copied each bus's channel mapping, a vector, for every block. The wrapper
+# includes a copy of that header, made here, that takes the mapping by reference, so that process
+# allocates nothing.
+set (qel_vst3_common "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h")
+file (READ "${qel_vst3_common}" vst3_common_text)
+string (REPLACE "\r\n" "\n" vst3_common_text "${vst3_common_text}")
+set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${qel_vst3_common}")
+qel_patch_once (vst3_common_text [[
+            const auto mapping = map[busIndex];
+]] [[
+            const auto& mapping = map[busIndex];
+]] "VST3 channel mapping taken by reference")
+set (qel_patched_vst3_common "${CMAKE_BINARY_DIR}/juce-patched/juce_audio_processors/format_types/juce_VST3Common.h")
+qel_write_if_changed ("${qel_patched_vst3_common}" "${vst3_common_text}")
+qel_patch_once (vst3_text [[
+#include <juce_audio_processors/format_types/juce_VST3Common.h>
+]] "#include \"${qel_patched_vst3_common}\"
+" "VST3 patched common header")
 qel_use_patched_juce_wrapper (VST3 "VST3/juce_VST3_Wrapper.cpp" "${vst3_text}" "${vst3_including}")
 
 #-------------------------------------------------------------------------------------------------

@@ -5,8 +5,10 @@
 #include <pluginterfaces/vst/ivstmessage.h>
 
 #include <dlfcn.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -15,6 +17,14 @@
 #endif
 
 using namespace Steinberg;
+
+// The editor's interfaces are not among the SDK sources this host compiles.
+namespace Steinberg
+{
+    DEF_CLASS_IID (IPlugView)
+    DEF_CLASS_IID (IPlugFrame)
+    DEF_CLASS_IID (Linux::IRunLoop)
+}
 
 namespace Vst3RawHost
 {
@@ -183,6 +193,179 @@ namespace Vst3RawHost
     }
 
     //==============================================================================
+    bool ParameterChanges::add (Vst::ParamID id, int sampleOffset, double value)
+    {
+        int32 index = 0;
+        auto* queue = addParameterData (id, index);
+        return queue != nullptr && queue->addPoint (sampleOffset, value, index) == kResultOk;
+    }
+
+    tresult PLUGIN_API ParameterChanges::queryInterface (const TUID iid, void** object)
+    {
+        if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, Vst::IParameterChanges::iid))
+        {
+            *object = static_cast<Vst::IParameterChanges*> (this);
+            return kResultOk;
+        }
+        *object = nullptr;
+        return kNoInterface;
+    }
+
+    Vst::IParamValueQueue* PLUGIN_API ParameterChanges::getParameterData (int32 index)
+    {
+        return index >= 0 && index < numUsed ? &queues[(size_t) index] : nullptr;
+    }
+
+    Vst::IParamValueQueue* PLUGIN_API ParameterChanges::addParameterData (const Vst::ParamID& id, int32& index)
+    {
+        for (index = 0; index < numUsed; ++index)
+            if (queues[(size_t) index].getParameterId() == id)
+                return &queues[(size_t) index];
+
+        if (numUsed == capacity)
+            return nullptr;
+        index = numUsed++;
+        queues[(size_t) index].reset (id);
+        return &queues[(size_t) index];
+    }
+
+    tresult PLUGIN_API ParameterChanges::Queue::queryInterface (const TUID iid, void** object)
+    {
+        if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, Vst::IParamValueQueue::iid))
+        {
+            *object = static_cast<Vst::IParamValueQueue*> (this);
+            return kResultOk;
+        }
+        *object = nullptr;
+        return kNoInterface;
+    }
+
+    tresult PLUGIN_API ParameterChanges::Queue::getPoint (int32 index, int32& sampleOffset, Vst::ParamValue& value)
+    {
+        if (index < 0 || index >= numPoints)
+            return kResultFalse;
+        sampleOffset = points[(size_t) index].first;
+        value = points[(size_t) index].second;
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API ParameterChanges::Queue::addPoint (int32 sampleOffset, Vst::ParamValue value, int32& index)
+    {
+        if (numPoints == capacity)
+            return kResultFalse;
+        index = numPoints++;
+        points[(size_t) index] = { sampleOffset, value };
+        return kResultOk;
+    }
+
+    //==============================================================================
+    void RunLoop::dispatch (int timeoutMs)
+    {
+        std::vector<pollfd> fds;
+        for (const auto& [handler, fd] : handlers)
+            fds.push_back ({ fd, POLLIN, 0 });
+
+        if (::poll (fds.data(), fds.size(), timeoutMs) <= 0)
+            return;
+
+        // A handler may register and unregister descriptors while it is called back: each one is
+        // called only while it is still registered for its descriptor.
+        const auto registered = handlers;
+        for (size_t i = 0; i < fds.size(); ++i)
+        {
+            if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+                continue;
+            if (std::find (handlers.begin(), handlers.end(), registered[i]) != handlers.end())
+                registered[i].first->onFDIsSet (registered[i].second);
+        }
+    }
+
+    bool RunLoop::dispatchUntil (const std::function<bool()>& done, int maxMs)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (maxMs);
+        while (! done())
+        {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            dispatch (10);
+        }
+        return true;
+    }
+
+    tresult PLUGIN_API RunLoop::queryInterface (const TUID iid, void** object)
+    {
+        if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
+        {
+            *object = static_cast<Linux::IRunLoop*> (this);
+            return kResultOk;
+        }
+        *object = nullptr;
+        return kNoInterface;
+    }
+
+    tresult PLUGIN_API RunLoop::registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd)
+    {
+        if (handler == nullptr)
+            return kInvalidArgument;
+        handlers.emplace_back (handler, fd);
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API RunLoop::unregisterEventHandler (Linux::IEventHandler* handler)
+    {
+        handlers.erase (std::remove_if (handlers.begin(), handlers.end(), [handler] (const auto& h) { return h.first == handler; }),
+                        handlers.end());
+        return kResultOk;
+    }
+
+    // JUCE's wrapper drives its timers through its own message queue's descriptor.
+    tresult PLUGIN_API RunLoop::registerTimer (Linux::ITimerHandler*, Linux::TimerInterval) { return kNotImplemented; }
+    tresult PLUGIN_API RunLoop::unregisterTimer (Linux::ITimerHandler*) { return kNotImplemented; }
+
+    //==============================================================================
+    tresult PLUGIN_API ComponentHandler::queryInterface (const TUID iid, void** object)
+    {
+        if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, Vst::IComponentHandler::iid))
+        {
+            *object = static_cast<Vst::IComponentHandler*> (this);
+            return kResultOk;
+        }
+        *object = nullptr;
+        return kNoInterface;
+    }
+
+    tresult PLUGIN_API ComponentHandler::performEdit (Vst::ParamID id, Vst::ParamValue value)
+    {
+        edits.emplace_back (id, value);
+        return kResultOk;
+    }
+
+    //==============================================================================
+    tresult PLUGIN_API Instance::EditorFrame::queryInterface (const TUID iid, void** object)
+    {
+        if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, IPlugFrame::iid))
+        {
+            *object = static_cast<IPlugFrame*> (this);
+            return kResultOk;
+        }
+        if (runLoop != nullptr && FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
+        {
+            *object = static_cast<Linux::IRunLoop*> (runLoop);
+            return kResultOk;
+        }
+        *object = nullptr;
+        return kNoInterface;
+    }
+
+    // The host's window is as large as the editor asks.
+    tresult PLUGIN_API Instance::EditorFrame::resizeView (IPlugView* view, ViewRect* newSize)
+    {
+        if (view == nullptr || newSize == nullptr)
+            return kInvalidArgument;
+        return view->onSize (newSize);
+    }
+
+    //==============================================================================
     Instance::Instance()
     {
         auto* pluginFactory = factory();
@@ -229,6 +412,7 @@ namespace Vst3RawHost
 
     Instance::~Instance()
     {
+        closeEditor();
         stopProcessing();
 
         auto* componentConnection = queryFrom<Vst::IConnectionPoint> (component);
@@ -288,6 +472,35 @@ namespace Vst3RawHost
         processor->setProcessing (false);
         component->setActive (false);
         active = false;
+    }
+
+    bool Instance::openEditor (unsigned long parent, RunLoop& runLoop)
+    {
+        closeEditor();
+        editor = controller->createView (Vst::ViewType::kEditor);
+        if (editor == nullptr)
+            return false;
+
+        editorFrame.runLoop = &runLoop;
+        editor->setFrame (&editorFrame);
+        if (editor->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID) == kResultTrue
+            && editor->attached (reinterpret_cast<void*> (parent), kPlatformTypeX11EmbedWindowID) == kResultTrue)
+            return true;
+
+        editor->setFrame (nullptr);
+        editor->release();
+        editor = nullptr;
+        return false;
+    }
+
+    void Instance::closeEditor()
+    {
+        if (editor == nullptr)
+            return;
+        editor->removed();
+        editor->setFrame (nullptr);
+        editor->release();
+        editor = nullptr;
     }
 
     std::vector<char> Instance::getState()

@@ -1,14 +1,23 @@
 #include "ScratchHome.h"
 #include "Vst3RawHost.h"
+#include "X11Pointer.h"
+#include "support/AllocationCounter.h"
+#include "support/X11ParentWindow.h"
 
 #include <pluginterfaces/vst/ivstmidicontrollers.h>
+#include <pluginterfaces/vst/ivstprocesscontext.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
+#include <iterator>
+#include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Steinberg;
@@ -17,22 +26,38 @@ namespace
 {
     constexpr float untouched = 12345.0f;
 
-    // One block through process() with every audio bus the component announces, its channel
-    // buffers `bufferFrames` long and filled with `untouched`; `frames` is the length the host
-    // claims. Gives back process()'s answer and the buffers.
-    struct ProcessedBlock
+    // A host's buffers for process(): every audio bus the component announces, its channel
+    // buffers `bufferFrames` long and filled with `untouched`, made once for as many blocks as the
+    // test processes.
+    class HostBuffers
     {
-        tresult result = kResultFalse;
+    public:
+        HostBuffers (Vst::IComponent& component, int bufferFrames)
+        {
+            makeBuses (component, Vst::kInput, bufferFrames, inputs, inputPointers, inputBuses);
+            makeBuses (component, Vst::kOutput, bufferFrames, outputs, outputPointers, outputBuses);
+        }
+
+        // The process data of a block over these buffers; `frames` is the length the host claims.
+        Vst::ProcessData processData (int frames)
+        {
+            Vst::ProcessData data;
+            data.processMode = Vst::kRealtime;
+            data.symbolicSampleSize = Vst::kSample32;
+            data.numSamples = frames;
+            data.numInputs = static_cast<int32> (inputBuses.size());
+            data.numOutputs = static_cast<int32> (outputBuses.size());
+            data.inputs = inputBuses.data();
+            data.outputs = outputBuses.data();
+            return data;
+        }
+
         std::vector<std::vector<float>> inputs, outputs;
-    };
 
-    ProcessedBlock processBlock (Vst3RawHost::Instance& instance, int frames, int bufferFrames)
-    {
-        ProcessedBlock block;
-        auto& component = instance.getComponent();
-
-        auto makeBuses = [&] (Vst::BusDirection direction, std::vector<std::vector<float>>& channels,
-                              std::vector<std::vector<float*>>& pointers, std::vector<Vst::AudioBusBuffers>& buses)
+    private:
+        static void makeBuses (Vst::IComponent& component, Vst::BusDirection direction, int bufferFrames,
+                               std::vector<std::vector<float>>& channels, std::vector<std::vector<float*>>& pointers,
+                               std::vector<Vst::AudioBusBuffers>& buses)
         {
             const auto numBuses = component.getBusCount (Vst::kAudio, direction);
             for (int32 bus = 0; bus < numBuses; ++bus)
@@ -55,29 +80,37 @@ namespace
                 buffers.channelBuffers32 = pointers[(size_t) bus].data();
                 buses.push_back (buffers);
             }
-        };
+        }
 
         std::vector<std::vector<float*>> inputPointers, outputPointers;
         std::vector<Vst::AudioBusBuffers> inputBuses, outputBuses;
-        block.inputs.reserve (8);
-        block.outputs.reserve (8);
-        makeBuses (Vst::kInput, block.inputs, inputPointers, inputBuses);
-        makeBuses (Vst::kOutput, block.outputs, outputPointers, outputBuses);
+    };
 
-        for (auto& channel : block.inputs)
+    void fillWithASine (std::vector<std::vector<float>>& channels)
+    {
+        for (auto& channel : channels)
             for (size_t i = 0; i < channel.size(); ++i)
                 channel[i] = static_cast<float> (0.5 * std::sin (0.05 * static_cast<double> (i)));
+    }
 
-        Vst::ProcessData data;
-        data.processMode = Vst::kRealtime;
-        data.symbolicSampleSize = Vst::kSample32;
-        data.numSamples = frames;
-        data.numInputs = static_cast<int32> (inputBuses.size());
-        data.numOutputs = static_cast<int32> (outputBuses.size());
-        data.inputs = inputBuses.data();
-        data.outputs = outputBuses.data();
+    // One block through process() over fresh HostBuffers. Gives back process()'s answer and the
+    // buffers.
+    struct ProcessedBlock
+    {
+        tresult result = kResultFalse;
+        std::vector<std::vector<float>> inputs, outputs;
+    };
 
+    ProcessedBlock processBlock (Vst3RawHost::Instance& instance, int frames, int bufferFrames)
+    {
+        HostBuffers buffers (instance.getComponent(), bufferFrames);
+        fillWithASine (buffers.inputs);
+        auto data = buffers.processData (frames);
+
+        ProcessedBlock block;
         block.result = instance.getProcessor().process (data);
+        block.inputs = std::move (buffers.inputs);
+        block.outputs = std::move (buffers.outputs);
         return block;
     }
 
@@ -246,4 +279,124 @@ TEST_F (Vst3RawHostTest, UnreadableStateIsRefusedAndTheCurrentStateStays)
         EXPECT_EQ (plugin.getComponent().setState (&stream), kResultFalse);
         EXPECT_EQ (plugin.getState(), current);
     }
+}
+
+// A host's audio thread: blocks with a playing transport, with no parameter changes and with
+// changes in every block (several points per parameter, a learned MIDI controller's among them),
+// neither allocate nor free. Everything the host hands over is made before.
+TEST_F (Vst3RawHostTest, ProcessAllocatesNothingOnTheAudioThreadWithOrWithoutParameterChanges)
+{
+    constexpr int frames = 256;
+    ASSERT_TRUE (plugin.startProcessing (frames));
+
+    auto& controller = plugin.getController();
+    std::vector<Vst::ParamID> automated;
+    for (const auto* title : { "Drive", "Time L", "Feedback L", "Option Ping Pong", "Dry", "LFO sync", "Mode" })
+        automated.push_back (findParameter (controller, title));
+    void* object = nullptr;
+    ASSERT_EQ (controller.queryInterface (Vst::IMidiMapping::iid, &object), kResultOk);
+    auto* mapping = static_cast<Vst::IMidiMapping*> (object);
+    Vst::ParamID modWheel = 0;
+    ASSERT_EQ (mapping->getMidiControllerAssignment (0, 0, Vst::kCtrlModWheel, modWheel), kResultTrue);
+    mapping->release();
+    automated.push_back (modWheel);
+
+    HostBuffers buffers (plugin.getComponent(), frames);
+    fillWithASine (buffers.inputs);
+
+    Vst::ProcessContext context {};
+    context.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid | Vst::ProcessContext::kProjectTimeMusicValid;
+    context.sampleRate = Vst3RawHost::sampleRate;
+    context.tempo = 120.0;
+
+    Vst3RawHost::ParameterChanges inputChanges, outputChanges;
+    auto data = buffers.processData (frames);
+    data.inputParameterChanges = &inputChanges;
+    data.outputParameterChanges = &outputChanges;
+    data.processContext = &context;
+
+    const auto processBlocks = [&] (int numBlocks, bool withChanges)
+    {
+        for (int block = 0; block < numBlocks; ++block)
+        {
+            inputChanges.clear();
+            outputChanges.clear();
+            if (withChanges)
+                for (size_t i = 0; i < automated.size(); ++i)
+                    for (int point = 0; point < 3; ++point)
+                        inputChanges.add (automated[i], point * frames / 3, static_cast<double> ((block + point + (int) i) % 5) * 0.25);
+            data.processContext->projectTimeSamples += frames;
+            data.processContext->projectTimeMusic = static_cast<double> (data.processContext->projectTimeSamples) / Vst3RawHost::sampleRate * 2.0;
+            if (plugin.getProcessor().process (data) != kResultOk)
+                return false;
+        }
+        return true;
+    };
+
+    const struct
+    {
+        const char* name;
+        bool withChanges;
+    } cases[] = { { "no parameter changes", false }, { "parameter changes in every block", true } };
+    std::size_t allocations[std::size (cases)] {};
+    bool processed = true;
+
+    // The thread's first block of each kind is not counted: the wrapper's first parameter change
+    // on a thread touches a thread-local flag, and the dynamic loader allocates a thread's storage
+    // for the thread-locals of a library loaded with dlopen at their first use, once per thread.
+    std::thread audioThread ([&]
+    {
+        processed = processBlocks (1, false) && processBlocks (1, true);
+        for (size_t i = 0; i < std::size (cases); ++i)
+        {
+            ScopedAllocationCounter counter;
+            processed = processBlocks (48, cases[i].withChanges) && processed;
+            allocations[i] = counter.count();
+        }
+    });
+    audioThread.join();
+
+    EXPECT_TRUE (processed);
+    for (size_t i = 0; i < std::size (cases); ++i)
+        EXPECT_EQ (allocations[i], 0u) << "in 48 blocks with " << cases[i].name;
+}
+
+//==============================================================================
+// Hosts such as Ardour give every plug-in window one run loop, which JUCE's wrapper attaches its
+// descriptors to once for all of its editors. Closing one editor leaves that loop attached for
+// the others: the editor still open answers the mouse.
+TEST (Vst3RawHostEditors, AnEditorOnTheHostsSharedRunLoopAnswersClicksAfterAnotherOneCloses)
+{
+    auto firstWindow = std::make_unique<X11ParentWindow> (912, 560);
+    if (! firstWindow->isOpen())
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    X11ParentWindow secondWindow (912, 560); // over the first one, both at the screen's corner
+
+    ScratchHome home;
+    Vst3RawHost::RunLoop runLoop;
+    Vst3RawHost::ComponentHandler host;
+    Vst3RawHost::Instance first, second;
+    ASSERT_TRUE (first.isLoaded() && second.isLoaded());
+    second.getController().setComponentHandler (&host);
+    const auto pingPong = findParameter (second.getController(), "Option Ping Pong");
+
+    ASSERT_TRUE (first.openEditor (firstWindow->id(), runLoop));
+    ASSERT_TRUE (second.openEditor (secondWindow.id(), runLoop));
+    ASSERT_TRUE (runLoop.dispatchUntil ([&] { return pluginWindowIsViewable (secondWindow.id()); }));
+
+    // PING PONG lies at (323, 430) in the editor; a click switches it.
+    const auto clickPingPongUntil = [&] (Vst::ParamValue expected)
+    {
+        host.edits.clear();
+        EXPECT_TRUE (clickInPluginWindow (secondWindow.id(), 323, 430));
+        return runLoop.dispatchUntil ([&]
+        {
+            return std::find (host.edits.begin(), host.edits.end(), std::make_pair (pingPong, expected)) != host.edits.end();
+        });
+    };
+    ASSERT_TRUE (clickPingPongUntil (1.0)) << "while both editors are open";
+
+    first.closeEditor();
+    firstWindow.reset();
+    EXPECT_TRUE (clickPingPongUntil (0.0)) << "after the other editor closed";
 }
