@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -802,6 +804,29 @@ TEST_F (Vst2HostTest, PinPropertiesStayInsideTheHostsStructWithTerminatedLabels)
 
 extern char** environ;
 
+namespace
+{
+    // Runs a program (the first of `arguments`) in a process of its own, as a host of its own,
+    // and answers its wait status; nothing when it could not be started.
+    std::optional<int> waitStatusOfProgram (std::vector<std::string> arguments)
+    {
+        std::vector<char*> argv;
+        for (auto& argument : arguments)
+            argv.push_back (argument.data());
+        argv.push_back (nullptr);
+
+        pid_t child = 0;
+        if (::posix_spawn (&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+            return std::nullopt;
+
+        int status = 0;
+        while (::waitpid (child, &status, 0) < 0)
+            if (errno != EINTR)
+                return std::nullopt;
+        return status;
+    }
+}
+
 // A scanner that creates a second instance, never closes it and unloads the library (dlclose)
 // must survive: once loaded, the plug-in's code stays mapped under its own threads. Run in a
 // child process, ten times, because a thread running in unmapped code does not crash every time.
@@ -812,14 +837,9 @@ TEST (Vst2HostUnload, AScannerThatUnloadsTheLibraryWithAnInstanceStillOpenExitsC
     for (int run = 0; run < 10; ++run)
     {
         SCOPED_TRACE ("run " + std::to_string (run));
-        char probe[] = QEL_VST2_UNLOAD_PROBE;
-        char library[] = QEL_VST2_LIBRARY;
-        char* arguments[] = { probe, library, nullptr };
-
-        pid_t child = 0;
-        ASSERT_EQ (::posix_spawn (&child, probe, nullptr, nullptr, arguments, environ), 0);
-        int status = 0;
-        ASSERT_EQ (::waitpid (child, &status, 0), child);
+        const auto waitStatus = waitStatusOfProgram ({ QEL_VST2_UNLOAD_PROBE, QEL_VST2_LIBRARY });
+        ASSERT_TRUE (waitStatus.has_value()) << "the probe did not start";
+        const auto status = *waitStatus;
 
         ASSERT_FALSE (WIFSIGNALED (status)) << "killed by signal " << WTERMSIG (status);
         ASSERT_TRUE (WIFEXITED (status));
