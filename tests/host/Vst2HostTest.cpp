@@ -801,6 +801,9 @@ TEST_F (Vst2HostTest, PinPropertiesStayInsideTheHostsStructWithTerminatedLabels)
 #ifndef QEL_VST2_UNLOAD_PROBE
  #error "QEL_VST2_UNLOAD_PROBE must name the unload probe"
 #endif
+#ifndef QEL_VST2_EDITOR_CLOSE_PROBE
+ #error "QEL_VST2_EDITOR_CLOSE_PROBE must name the probe that closes the plug-in with its editor open"
+#endif
 
 extern char** environ;
 
@@ -920,5 +923,56 @@ TEST (Vst2HostEditor, OpensInTheHostsWindowFollowsItsScaleClosesAndReopens)
             idle();
             EXPECT_EQ (parent.numChildren(), 0) << "closing takes the editor out of the host's window";
         }
+    }
+}
+
+// A host that closes the plug-in with its editor still open (effClose without effEditClose) must
+// survive it, whether the editor was opened once or twice, closed at once or after being shown.
+// The editor's window painted while it is being destroyed does not crash every time, so each
+// case runs many times, each run a host of its own in a separate program that the test counts
+// as crashed when a signal ends it.
+TEST (Vst2HostEditor, ClosingThePluginWithItsEditorStillOpenNeverCrashesTheHost)
+{
+    // A connection to the X server for the whole test: an X server whose last client leaves
+    // starts afresh, and refuses connections meanwhile, which would fail the next run. The
+    // previous test's window may just have been that last client, so a refusal is tried again.
+    std::optional<X11ParentWindow> display;
+    for (int attempt = 0; attempt < 50 && std::getenv ("DISPLAY") != nullptr; ++attempt)
+    {
+        if (display.emplace (1, 1).isOpen())
+            break;
+        display.reset();
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+    if (! display.has_value())
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    ScratchHome home;
+
+    struct Case
+    {
+        int openings, idleCallsAfterEach;
+    };
+    constexpr int runsPerCase = 30;
+
+    for (const auto& closing : { Case { 1, 0 }, Case { 2, 0 }, Case { 1, 2 }, Case { 2, 2 } })
+    {
+        SCOPED_TRACE ("opened " + std::to_string (closing.openings) + " times, "
+                      + std::to_string (closing.idleCallsAfterEach) + " idle calls after each");
+        int crashed = 0;
+
+        for (int run = 0; run < runsPerCase; ++run)
+        {
+            const auto status = waitStatusOfProgram ({ QEL_VST2_EDITOR_CLOSE_PROBE,
+                                                       std::to_string (closing.openings),
+                                                       std::to_string (closing.idleCallsAfterEach) });
+            ASSERT_TRUE (status.has_value()) << "the probe did not start";
+
+            if (WIFSIGNALED (*status))
+                ++crashed;
+            else
+                ASSERT_EQ (WEXITSTATUS (*status), 0) << "run " << run << " did not get as far as effClose";
+        }
+
+        EXPECT_EQ (crashed, 0) << "runs of " << runsPerCase << " ended by a signal";
     }
 }
