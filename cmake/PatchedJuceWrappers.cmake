@@ -17,7 +17,9 @@
 #   longer block goes through them in pieces, each seeing the host's position at its own first
 #   frame. A pin's short label is terminated past fst's struct. A text for a parameter
 #   (effString2Parameter) is taken whatever it says: a null pointer, an empty or non-numeric text
-#   sets the parameter to 0 and "nan" stores NaN.
+#   sets the parameter to 0 and "nan" stores NaN. effClose with the editor still open closes it
+#   while the host's thread keeps JUCE's own message thread stopped, as effEditClose does, so
+#   that thread no longer paints the editor's window while it is being destroyed.
 #
 # Every piece of text to patch must be found exactly once, otherwise the configure stops: a JUCE
 # update must not drop a fix silently.
@@ -746,4 +748,28 @@ qel_patch_once (vst2_text [[
         return 1;
     }
 ]] "VST2 parameter text")
+# An open editor holds the host-driven event loop that keeps JUCE's own message thread stopped;
+# the last hold let go starts that thread again. effEditClose holds the loop itself around the
+# editor's deletion, so the thread starts only once the editor's window is gone. effClose did
+# not: the editor let go of the loop half-way through its own deletion, and the restarted thread
+# painted the window the host's thread was destroying, now and then a crash.
+qel_patch_once (vst2_text [[
+        stopTimer();
+
+        if (MessageManager::getInstance()->isThisTheMessageThread())
+            deleteEditor (false);
+]] [[
+        stopTimer();
+
+        if (MessageManager::getInstance()->isThisTheMessageThread())
+        {
+            // Closed as on effEditClose: JUCE's message thread stays stopped until the editor's
+            // window is destroyed, or it would paint that window meanwhile.
+           #if JUCE_LINUX || JUCE_BSD
+            SharedResourcePointer<HostDrivenEventLoop> hostDrivenEventLoop;
+           #endif
+
+            deleteEditor (false);
+        }
+]] "VST2 editor still open at effClose")
 qel_use_patched_juce_wrapper (VST "VST/juce_VST_Wrapper.cpp" "${vst2_text}" "${vst2_including}")

@@ -37,6 +37,18 @@ target_compile_options (qel_vst2_unload_probe PRIVATE -Wall -Wextra -Wno-depreca
 target_link_libraries (qel_vst2_unload_probe PRIVATE ${CMAKE_DL_LIBS})
 set_target_properties (qel_vst2_unload_probe PROPERTIES ENABLE_EXPORTS ON)
 
+# A host in a separate program that closes the plug-in with its editor still open: a crash ends
+# only that program, and the test counts the runs that crashed.
+add_executable (qel_vst2_editor_close_probe
+    "${QEL_HOST_TEST_DIR}/Vst2EditorCloseProbe.cpp"
+    "${QEL_HOST_TEST_DIR}/Vst2Host.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/support/X11ParentWindow.cpp")
+target_include_directories (qel_vst2_editor_close_probe PRIVATE "${QEL_HOST_TEST_DIR}" "${CMAKE_SOURCE_DIR}/tests")
+target_compile_definitions (qel_vst2_editor_close_probe PRIVATE "QEL_VST2_LIBRARY=\"$<TARGET_FILE:QelVeskX_VST>\"")
+target_compile_options (qel_vst2_editor_close_probe PRIVATE -Wall -Wextra -Wno-deprecated-declarations -Wno-cpp)
+target_link_libraries (qel_vst2_editor_close_probe PRIVATE X11::X11 ${CMAKE_DL_LIBS})
+add_dependencies (qel_vst2_editor_close_probe QelVeskX_VST)
+
 add_executable (qel_vst2_host_tests
     "${QEL_HOST_TEST_DIR}/Vst2Host.cpp"
     "${QEL_HOST_TEST_DIR}/Vst2HostTest.cpp"
@@ -44,12 +56,13 @@ add_executable (qel_vst2_host_tests
 target_include_directories (qel_vst2_host_tests PRIVATE "${QEL_HOST_TEST_DIR}" "${CMAKE_SOURCE_DIR}/tests")
 target_compile_definitions (qel_vst2_host_tests PRIVATE
     "QEL_VST2_LIBRARY=\"$<TARGET_FILE:QelVeskX_VST>\""
-    "QEL_VST2_UNLOAD_PROBE=\"$<TARGET_FILE:qel_vst2_unload_probe>\"")
+    "QEL_VST2_UNLOAD_PROBE=\"$<TARGET_FILE:qel_vst2_unload_probe>\""
+    "QEL_VST2_EDITOR_CLOSE_PROBE=\"$<TARGET_FILE:qel_vst2_editor_close_probe>\"")
 # fst marks the opcodes and speaker types it has not documented as deprecated (and #warns about
 # a few origins); the plug-in is built against the same names, so they are the right ones here.
 target_compile_options (qel_vst2_host_tests PRIVATE -Wall -Wextra -Wno-deprecated-declarations -Wno-cpp)
 target_link_libraries (qel_vst2_host_tests PRIVATE GTest::gtest GTest::gtest_main X11::X11 ${CMAKE_DL_LIBS})
-add_dependencies (qel_vst2_host_tests QelVeskX_VST qel_vst2_unload_probe)
+add_dependencies (qel_vst2_host_tests QelVeskX_VST qel_vst2_unload_probe qel_vst2_editor_close_probe)
 gtest_discover_tests (qel_vst2_host_tests NO_PRETTY_VALUES DISCOVERY_TIMEOUT 120
                       PROPERTIES TIMEOUT 300 ENVIRONMENT_MODIFICATION "${QEL_TEST_ENVIRONMENT_MODIFICATION}")
 

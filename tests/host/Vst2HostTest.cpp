@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -799,8 +801,34 @@ TEST_F (Vst2HostTest, PinPropertiesStayInsideTheHostsStructWithTerminatedLabels)
 #ifndef QEL_VST2_UNLOAD_PROBE
  #error "QEL_VST2_UNLOAD_PROBE must name the unload probe"
 #endif
+#ifndef QEL_VST2_EDITOR_CLOSE_PROBE
+ #error "QEL_VST2_EDITOR_CLOSE_PROBE must name the probe that closes the plug-in with its editor open"
+#endif
 
 extern char** environ;
+
+namespace
+{
+    // Runs a program (the first of `arguments`) in a process of its own, as a host of its own,
+    // and answers its wait status; nothing when it could not be started.
+    std::optional<int> waitStatusOfProgram (std::vector<std::string> arguments)
+    {
+        std::vector<char*> argv;
+        for (auto& argument : arguments)
+            argv.push_back (argument.data());
+        argv.push_back (nullptr);
+
+        pid_t child = 0;
+        if (::posix_spawn (&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+            return std::nullopt;
+
+        int status = 0;
+        while (::waitpid (child, &status, 0) < 0)
+            if (errno != EINTR)
+                return std::nullopt;
+        return status;
+    }
+}
 
 // A scanner that creates a second instance, never closes it and unloads the library (dlclose)
 // must survive: once loaded, the plug-in's code stays mapped under its own threads. Run in a
@@ -812,14 +840,9 @@ TEST (Vst2HostUnload, AScannerThatUnloadsTheLibraryWithAnInstanceStillOpenExitsC
     for (int run = 0; run < 10; ++run)
     {
         SCOPED_TRACE ("run " + std::to_string (run));
-        char probe[] = QEL_VST2_UNLOAD_PROBE;
-        char library[] = QEL_VST2_LIBRARY;
-        char* arguments[] = { probe, library, nullptr };
-
-        pid_t child = 0;
-        ASSERT_EQ (::posix_spawn (&child, probe, nullptr, nullptr, arguments, environ), 0);
-        int status = 0;
-        ASSERT_EQ (::waitpid (child, &status, 0), child);
+        const auto waitStatus = waitStatusOfProgram ({ QEL_VST2_UNLOAD_PROBE, QEL_VST2_LIBRARY });
+        ASSERT_TRUE (waitStatus.has_value()) << "the probe did not start";
+        const auto status = *waitStatus;
 
         ASSERT_FALSE (WIFSIGNALED (status)) << "killed by signal " << WTERMSIG (status);
         ASSERT_TRUE (WIFEXITED (status));
@@ -900,5 +923,56 @@ TEST (Vst2HostEditor, OpensInTheHostsWindowFollowsItsScaleClosesAndReopens)
             idle();
             EXPECT_EQ (parent.numChildren(), 0) << "closing takes the editor out of the host's window";
         }
+    }
+}
+
+// A host that closes the plug-in with its editor still open (effClose without effEditClose) must
+// survive it, whether the editor was opened once or twice, closed at once or after being shown.
+// The editor's window painted while it is being destroyed does not crash every time, so each
+// case runs many times, each run a host of its own in a separate program that the test counts
+// as crashed when a signal ends it.
+TEST (Vst2HostEditor, ClosingThePluginWithItsEditorStillOpenNeverCrashesTheHost)
+{
+    // A connection to the X server for the whole test: an X server whose last client leaves
+    // starts afresh, and refuses connections meanwhile, which would fail the next run. The
+    // previous test's window may just have been that last client, so a refusal is tried again.
+    std::optional<X11ParentWindow> display;
+    for (int attempt = 0; attempt < 50 && std::getenv ("DISPLAY") != nullptr; ++attempt)
+    {
+        if (display.emplace (1, 1).isOpen())
+            break;
+        display.reset();
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+    if (! display.has_value())
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    ScratchHome home;
+
+    struct Case
+    {
+        int openings, idleCallsAfterEach;
+    };
+    constexpr int runsPerCase = 30;
+
+    for (const auto& closing : { Case { 1, 0 }, Case { 2, 0 }, Case { 1, 2 }, Case { 2, 2 } })
+    {
+        SCOPED_TRACE ("opened " + std::to_string (closing.openings) + " times, "
+                      + std::to_string (closing.idleCallsAfterEach) + " idle calls after each");
+        int crashed = 0;
+
+        for (int run = 0; run < runsPerCase; ++run)
+        {
+            const auto status = waitStatusOfProgram ({ QEL_VST2_EDITOR_CLOSE_PROBE,
+                                                       std::to_string (closing.openings),
+                                                       std::to_string (closing.idleCallsAfterEach) });
+            ASSERT_TRUE (status.has_value()) << "the probe did not start";
+
+            if (WIFSIGNALED (*status))
+                ++crashed;
+            else
+                ASSERT_EQ (WEXITSTATUS (*status), 0) << "run " << run << " did not get as far as effClose";
+        }
+
+        EXPECT_EQ (crashed, 0) << "runs of " << runsPerCase << " ended by a signal";
     }
 }
