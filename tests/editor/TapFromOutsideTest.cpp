@@ -1,6 +1,8 @@
 #include "editor/EditorFixture.h"
+#include "editor/HostGestureLog.h"
 #include "editor/ParameterEdit.h"
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -229,4 +231,57 @@ TEST_F (TapFromOutside, IsNoUndoStepAndKeepsWhatCanBeRedone)
     ASSERT_TRUE (history.redo());
     EXPECT_EQ (value ("drive"), 0.75f);
     expectDelayTimes (0.0f, 0.5f, 0.5f);
+}
+
+//==============================================================================
+// The host taps while the user holds a time knob: the tap sets both times, but the host hears no
+// second begin inside the held knob's gesture, which ends when the knob is let go.
+TEST_F (TapFromOutside, AHostTapDuringADragOfATimeKnobNestsNoGesture)
+{
+    const struct
+    {
+        const char* what;
+        juce::Point<int> knob;
+        const char* held;
+        bool linked;
+    } rows[] = {
+        { "left time knob", { 204, 100 }, "timeL", false },
+        { "right time knob", { 444, 100 }, "timeR", false },
+        { "right time knob, linked", { 444, 100 }, "timeL", true },
+    };
+
+    const auto count = [] (const HostGestureLog& log, const juce::String& event)
+    { return std::count (log.events.begin(), log.events.end(), event); };
+
+    juce::uint32 now = 300000;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const juce::String held (row.held);
+        setFromHost ("timeLink", row.linked ? 1.0f : 0.0f);
+        setDelayTimes (1.0f, 0.3f, 0.4f);
+        timerTickLater();
+
+        HostGestureLog host (*processor);
+        press (row.knob);
+        moveTo (row.knob.translated (0, -10));
+        ASSERT_NE (value (held), held == "timeR" ? 0.4f : 0.3f);
+
+        for (const auto at : { now, now + 500 })
+        {
+            fakeMilliseconds = at;
+            setFromHost ("tab", 1.0f);
+            timerTickLater();
+            setFromHost ("tab", 0.0f);
+        }
+        expectDelayTimes (0.0f, 0.5f, 0.5f);
+        EXPECT_EQ (count (host, "begin " + held), 1);
+        EXPECT_EQ (count (host, "end " + held), 0) << "the drag's gesture ended mid-drag";
+
+        moveTo (row.knob.translated (0, -20));
+        release (row.knob.translated (0, -20));
+        EXPECT_EQ (host.unbalanced ({ "tab", "timeLink" }), juce::String());
+        EXPECT_EQ (count (host, "end " + held), 1);
+        now += 10000;
+    }
 }
