@@ -504,6 +504,12 @@ void SubComponent::buttonClicked (juce::Button* button)
         tapAttachment->writeState (edit);
         writingTab = false;
         tap (tapClock(), edit);
+
+        // Learning binds the next controller to the parameter that changed last, but a click
+        // on TAP may leave "tab" as it was (it stays on after a tap), and a tap sets the delay
+        // times after it: a footswitch learned now must still tap.
+        if (processor.midiLearnActive.load())
+            processor.delayEngine->lastChangedParamId.set (processor.params->tab);
     }
 
     if (button == panicButton.get())
