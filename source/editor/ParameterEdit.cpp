@@ -27,3 +27,9 @@ void ParameterEdit::set (juce::RangedAudioParameter& parameter, float normalised
 
     parameter.setValueNotifyingHost (normalisedValue);
 }
+
+void ParameterEdit::setInsideOpenGesture (juce::RangedAudioParameter& parameter, float normalisedValue)
+{
+    step.touch (parameter);
+    parameter.setValueNotifyingHost (normalisedValue);
+}

@@ -24,6 +24,11 @@ public:
     // first change, ended with the edit).
     void set (juce::RangedAudioParameter& parameter, float normalisedValue);
 
+    // As set, for a parameter whose gesture is already open elsewhere (the user holds its knob):
+    // a second begin inside it would end a touch-mode host's touch early, and the end of that
+    // gesture covers the change.
+    void setInsideOpenGesture (juce::RangedAudioParameter& parameter, float normalisedValue);
+
 private:
     juce::UndoManager* undoManager = nullptr;
     ParameterUndoStep step;

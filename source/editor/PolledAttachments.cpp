@@ -38,14 +38,19 @@ void PolledAttachment::beginGesture()
     parameter.beginChangeGesture();
 }
 
-void PolledAttachment::endGesture()
+void PolledAttachment::endGesture (bool joinLastStep)
 {
     if (! inGesture)
         return;
 
     inGesture = false;
     parameter.endChangeGesture();
-    if (undoManager != nullptr)
+    if (undoManager == nullptr)
+        return;
+
+    if (joinLastStep)
+        step.commitJoiningLast (*undoManager);
+    else
         step.commit (*undoManager);
 }
 
@@ -80,7 +85,7 @@ void PolledAttachment::setValueAsPartOf (ParameterEdit& edit, float normalisedVa
 }
 
 //==============================================================================
-PolledSliderAttachment::PolledSliderAttachment (juce::RangedAudioParameter& p, juce::Slider& sliderToUse,
+PolledSliderAttachment::PolledSliderAttachment (juce::RangedAudioParameter& p, LeftButtonSlider& sliderToUse,
                                                 juce::UndoManager* undoManagerToUse)
     : PolledAttachment (p, undoManagerToUse)
     , slider (sliderToUse)
@@ -149,7 +154,12 @@ void PolledSliderAttachment::sliderValueChanged (juce::Slider*)
 // that plays.
 void PolledSliderAttachment::sliderDragEnded (juce::Slider*)
 {
-    endGesture();
+    const auto notch = slider.wheelNotchUnderWay();
+    const auto sameTurn = notch.has_value() && lastGestureWasNotch && notch->time >= notch->previous
+                          && (notch->time - notch->previous).inMilliseconds() <= wheelTurnPauseMs;
+    lastGestureWasNotch = notch.has_value();
+
+    endGesture (sameTurn);
     refresh();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/plugin/ParameterUndoStep.h"
+#include "ui/widgets/LeftButtonSlider.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -40,7 +41,9 @@ protected:
     virtual void show (float normalisedValue) = 0;
 
     void beginGesture();
-    void endGesture();
+    // Ends the gesture; its changes make a step of their own, or join the step that this
+    // binding's gesture before added if that is still the newest of the history.
+    void endGesture (bool joinLastStep = false);
     // Sets the parameter (normalised) if the value differs from its present one.
     void setValueAsPartOfGesture (float normalisedValue);
     void setValueAsCompleteGesture (float normalisedValue);
@@ -59,10 +62,16 @@ private:
     JUCE_DECLARE_NON_COPYABLE (PolledAttachment)
 };
 
+// The notches of one turn of the wheel (no other action of the user between, no wheel event more
+// than wheelTurnPauseMs after the one before) make one undo step; the host hears each notch as a
+// gesture of its own.
 class PolledSliderAttachment final : public PolledAttachment, private juce::Slider::Listener
 {
 public:
-    PolledSliderAttachment (juce::RangedAudioParameter& parameter, juce::Slider& slider, juce::UndoManager* undoManager);
+    static constexpr int wheelTurnPauseMs = 500;
+
+    PolledSliderAttachment (juce::RangedAudioParameter& parameter, LeftButtonSlider& slider,
+                            juce::UndoManager* undoManager);
     ~PolledSliderAttachment() override;
 
 private:
@@ -71,8 +80,10 @@ private:
     void sliderDragStarted (juce::Slider*) override { beginGesture(); }
     void sliderDragEnded (juce::Slider*) override;
 
-    juce::Slider& slider;
+    LeftButtonSlider& slider;
     bool showing = false;
+    // Whether the binding's last gesture was a notch of the wheel (a drag ends a turn).
+    bool lastGestureWasNotch = false;
 };
 
 class PolledButtonAttachment final : public PolledAttachment, private juce::Button::Listener

@@ -7,6 +7,7 @@
 #include "ui/lookandfeel/OverlayTexture.h"
 #include "ui/lookandfeel/QelLookAndFeel.h"
 
+#include <algorithm>
 #include <cmath>
 
 //==============================================================================
@@ -460,13 +461,30 @@ void SubComponent::tap (juce::uint32 nowMs, ParameterEdit& edit)
         if (e <= 1.0f)
         {
             auto& params = *processor.params;
-            edit.set (*params.getParameter (params.timeSync), 0.0f);
-            edit.set (*params.getParameter (params.timeL), e);
-            edit.set (*params.getParameter (params.timeR), e);
+            // A tap from outside may come while the user drags a time knob: the host has heard
+            // that drag's gesture begin and hears it end when the knob is let go.
+            const auto set = [&] (const juce::String& id, float value)
+            {
+                auto& parameter = *params.getParameter (id);
+                if (isHeldByUser (parameter))
+                    edit.setInsideOpenGesture (parameter, value);
+                else
+                    edit.set (parameter, value);
+            };
+            set (params.timeSync, 0.0f);
+            set (params.timeL, e);
+            set (params.timeR, e);
         }
     }
 
     lastTapTime = nowMs;
+}
+
+bool SubComponent::isHeldByUser (const juce::RangedAudioParameter& parameter) const
+{
+    const auto all = allAttachments();
+    return std::any_of (all.begin(), all.end(), [&] (const PolledAttachment* a)
+                        { return &a->getParameter() == &parameter && a->isInGesture(); });
 }
 
 void SubComponent::buttonClicked (juce::Button* button)
@@ -486,6 +504,12 @@ void SubComponent::buttonClicked (juce::Button* button)
         tapAttachment->writeState (edit);
         writingTab = false;
         tap (tapClock(), edit);
+
+        // Learning binds the next controller to the parameter that changed last, but a click
+        // on TAP may leave "tab" as it was (it stays on after a tap), and a tap sets the delay
+        // times after it: a footswitch learned now must still tap.
+        if (processor.midiLearnActive.load())
+            processor.delayEngine->lastChangedParamId.set (processor.params->tab);
     }
 
     if (button == panicButton.get())

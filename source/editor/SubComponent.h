@@ -144,6 +144,8 @@ private:
     // Every binding, in declaration order; the controls follow their parameters on each tick.
     std::vector<PolledAttachment*> allAttachments() const;
     void refreshTexts();
+    // Whether the user holds a control bound to the parameter (a drag under way).
+    bool isHeldByUser (const juce::RangedAudioParameter& parameter) const;
     // Any thread: a change of "tab" that switches it on from outside the panel is a tap.
     void tabChanged (float newValue);
     static bool setLabelText (QelDigitalLabel& label, const juce::String& text);

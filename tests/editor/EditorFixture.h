@@ -104,6 +104,29 @@ protected:
         release (end);
     }
 
+    // One notch of the mouse wheel (up for a positive count, as the X11 layer reports a notch)
+    // over the control at that point, the given milliseconds after the mouse's last event. No
+    // button is held: the framework's slider ignores the wheel while one is.
+    void wheelNotch (juce::Point<int> position, int direction = 1, int millisecondsLater = 100)
+    {
+        editor->setVisible (true);
+        mouseTime += millisecondsLater;
+        auto* target = editor->getComponentAt (position);
+        ASSERT_NE (target, nullptr);
+        const auto local = target->getLocalPoint (editor.get(), position.toFloat());
+        const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), local,
+                                      juce::ModifierKeys::currentModifiers.withoutMouseButtons(),
+                                      juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, target, target,
+                                      juce::Time (mouseTime), local, juce::Time (mouseTime), 0, false);
+        juce::MouseWheelDetails wheel;
+        wheel.deltaX = 0.0f;
+        wheel.deltaY = (float) direction * 50.0f / 256.0f;
+        wheel.isReversed = false;
+        wheel.isSmooth = false;
+        wheel.isInertial = false;
+        target->mouseWheelMove (event, wheel);
+    }
+
     // The value that the parameter tree's state holds (it copies the parameters on a timer of its own).
     float recordedValue (const juce::String& id)
     {

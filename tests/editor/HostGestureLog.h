@@ -34,9 +34,10 @@ public:
         return changed && ! inside;
     }
 
-    // Empty when every gesture that began has ended, none ended that had not begun, and every
-    // change of a parameter other than the host's own lies inside its gesture; otherwise what
-    // went wrong.
+    // Empty when every gesture that began has ended, none began again before it had ended (a
+    // host in touch mode ends the touch at the first end), none ended that had not begun, and
+    // every change of a parameter other than the host's own lies inside its gesture; otherwise
+    // what went wrong.
     juce::String unbalanced (const juce::StringArray& changedByTheHost = {}) const
     {
         std::map<juce::String, int> depth;
@@ -44,8 +45,8 @@ public:
         {
             const auto kind = e.upToFirstOccurrenceOf (" ", false, false);
             const auto id = e.fromFirstOccurrenceOf (" ", false, false);
-            if (kind == "begin")
-                ++depth[id];
+            if (kind == "begin" && ++depth[id] > 1)
+                return "begun again inside its gesture: " + id;
             else if (kind == "end" && --depth[id] < 0)
                 return "end without begin: " + id;
             else if (kind == "change" && depth[id] == 0 && ! changedByTheHost.contains (id))

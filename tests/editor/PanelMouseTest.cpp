@@ -257,3 +257,118 @@ TEST_F (PanelMouse, AClickCountsForTheControlDrawnWhereItLands)
         EXPECT_EQ (hit, row.control) << (hit != nullptr ? hit->getName() : juce::String ("none"));
     }
 }
+
+//==============================================================================
+// The notches of one turn of the wheel on one control are one undo step: a turn must neither
+// fill the history nor take an Undo per notch. A longer pause, another control or another
+// action of the user's ends the turn. The host hears each notch inside a gesture of its own.
+TEST_F (PanelMouse, TheNotchesOfOneTurnOfTheWheelAreOneUndoStep)
+{
+    static constexpr juce::Point<int> lowCutCentre { 204, 264 };
+    static constexpr juce::Point<int> pingPongButton { 323, 430 };
+    constexpr auto pause = PolledSliderAttachment::wheelTurnPauseMs;
+
+    struct Action
+    {
+        std::function<void()> act;
+        bool joinsTheStepBefore;
+    };
+    // A notch the given milliseconds after the mouse's last event.
+    const auto notch = [this] (juce::Point<int> at, int direction, int afterMs, bool joins)
+    { return Action { [=] { wheelNotch (at, direction, afterMs); }, joins }; };
+    const auto turn = [&] (juce::Point<int> at, int up, int down)
+    {
+        std::vector<Action> actions { notch (at, 1, pause + 100, false) };
+        for (int i = 1; i < up + down; ++i)
+            actions.push_back (notch (at, i < up ? 1 : -1, 100, true));
+        return actions;
+    };
+
+    const struct
+    {
+        const char* what;
+        std::vector<Action> actions;
+    } rows[] = {
+        { "five notches a tenth of a second apart", turn (driveCentre, 5, 0) },
+        { "34 notches, to the end of the range and back", turn (driveCentre, 24, 10) },
+        { "notches the longest pause apart",
+          { notch (driveCentre, 1, pause + 100, false), notch (driveCentre, 1, pause, true),
+            notch (driveCentre, -1, pause, true) } },
+        { "notches a little more than that apart",
+          { notch (driveCentre, 1, pause + 100, false), notch (driveCentre, 1, pause + 100, false),
+            notch (driveCentre, 1, pause + 100, false) } },
+        { "a click between (200 ms)",
+          { notch (driveCentre, 1, pause + 100, false), { [this] { clickAt (pingPongButton); }, false },
+            notch (driveCentre, 1, 100, false) } },
+        { "a notch on another knob between",
+          { notch (driveCentre, 1, pause + 100, false), notch (lowCutCentre, 1, 100, false),
+            notch (driveCentre, 1, 100, false) } },
+        { "a drag of the same knob between (300 ms)",
+          { notch (driveCentre, -1, pause + 100, false), { [this]
+            {
+                press (driveCentre);
+                moveTo (driveCentre.translated (0, -6));
+                release (driveCentre.translated (0, -6));
+            },
+            false },
+            notch (driveCentre, -1, 100, false) } },
+    };
+
+    const auto snapshot = [this]
+    {
+        std::vector<float> values;
+        for (const auto& id : Params::layoutOrder())
+            values.push_back (value (id));
+        return values;
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        params.undoManager.clearUndoHistory();
+        HostGestureLog host (*processor);
+
+        std::vector<std::vector<float>> beforeEachStep;
+        for (const auto& action : row.actions)
+        {
+            const auto before = snapshot();
+            action.act();
+            if (action.joinsTheStepBefore)
+                continue;
+            ASSERT_NE (snapshot(), before) << "a step changes something";
+            beforeEachStep.push_back (before);
+        }
+        const auto atTheEnd = snapshot();
+        EXPECT_EQ (host.unbalanced(), juce::String());
+        EXPECT_EQ (params.undoManager.getUndoDescriptions().size(), (int) beforeEachStep.size());
+
+        for (auto step = beforeEachStep.rbegin(); step != beforeEachStep.rend(); ++step)
+        {
+            processor->undo();
+            EXPECT_EQ (snapshot(), *step) << "Undo " << (step - beforeEachStep.rbegin()) + 1;
+        }
+        EXPECT_FALSE (params.undoManager.canUndo());
+        while (params.undoManager.canRedo())
+            processor->redo();
+        EXPECT_EQ (snapshot(), atTheEnd);
+    }
+
+    // An Undo between two notches ends the turn as well: the notch after it is a step of its
+    // own, and the step undone stays undone.
+    params.undoManager.clearUndoHistory();
+    const auto atStart = value ("drive");
+    wheelNotch (driveCentre, 1, pause + 100);
+    wheelNotch (driveCentre, 1);
+    processor->undo();
+    ASSERT_EQ (value ("drive"), atStart);
+    panel().timerCallback(); // the knob shows the value undone
+    wheelNotch (driveCentre, -1);
+    const auto turnedDown = value ("drive");
+    ASSERT_LT (turnedDown, atStart);
+    processor->undo();
+    EXPECT_EQ (value ("drive"), atStart);
+    EXPECT_FALSE (params.undoManager.canUndo());
+    processor->redo();
+    EXPECT_EQ (value ("drive"), turnedDown);
+    EXPECT_FALSE (params.undoManager.canRedo());
+}

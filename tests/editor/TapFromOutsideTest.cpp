@@ -1,7 +1,10 @@
 #include "editor/EditorFixture.h"
+#include "editor/HostGestureLog.h"
 #include "editor/ParameterEdit.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <thread>
 
@@ -229,4 +232,126 @@ TEST_F (TapFromOutside, IsNoUndoStepAndKeepsWhatCanBeRedone)
     ASSERT_TRUE (history.redo());
     EXPECT_EQ (value ("drive"), 0.75f);
     expectDelayTimes (0.0f, 0.5f, 0.5f);
+}
+
+//==============================================================================
+// MIDI LEARN binds the next controller to what changed last. A click on TAP while learning may
+// change nothing ("tab" stays on after a tap; a tap long after the one before sets no time), or
+// set the delay times after "tab": a footswitch learned by it must still tap.
+TEST_F (TapFromOutside, AFootswitchLearnedByClickingTapTaps)
+{
+    static constexpr juce::Point<int> tapButton { 108, 498 }, midiLearnButton { 467, 19 }, midiClearButton { 553, 19 },
+                                      driveCentre { 74, 100 };
+    const struct
+    {
+        const char* what;
+        juce::uint32 sinceTheTapBefore;
+    } rows[] = {
+        { "learned more than two seconds after a tap", 3000 },
+        { "learned within two seconds of a tap", 500 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        setFromHost ("tab", 0.0f);
+        setDelayTimes (1.0f, 0.3f, 0.4f);
+        auto& p = openEditor();
+        p.tapClock = fakeMillisecondCounter;
+        clickAt (midiClearButton);
+        {
+            const juce::ScopedLock lock (processor->midiMapLock);
+            ASSERT_EQ (processor->midiMap.size(), 0);
+        }
+
+        // A tap, then the user turns DRIVE: the parameter changed last.
+        fakeMilliseconds = 100000;
+        clickAt (tapButton);
+        ASSERT_EQ (value ("tab"), 1.0f);
+        for (juce::uint32 tick = 0; tick < SubComponent::ticksPerSlowTick; ++tick)
+            p.timerCallback(); // TAP goes dark, "tab" stays on
+        ASSERT_FALSE (p.tapButton->getToggleState());
+        dragFrom (driveCentre, driveCentre.translated (0, -20));
+        const auto drive = value ("drive");
+
+        // Learning: MIDI LEARN, TAP, the footswitch down and up, MIDI LEARN.
+        fakeMilliseconds = 100000 + row.sinceTheTapBefore;
+        clickAt (midiLearnButton);
+        ASSERT_TRUE (processor->midiLearnActive.load());
+        clickAt (tapButton);
+        sendController (127);
+        sendController (0);
+        clickAt (midiLearnButton);
+        ASSERT_FALSE (processor->midiLearnActive.load());
+        {
+            const juce::ScopedLock lock (processor->midiMapLock);
+            EXPECT_EQ (processor->midiMap[64], "tab");
+        }
+        timerTickLater();
+
+        // Two presses of the footswitch 600 ms apart.
+        setDelayTimes (1.0f, 0.3f, 0.4f);
+        fakeMilliseconds = 200000;
+        sendController (127);
+        timerTickLater();
+        sendController (0);
+        fakeMilliseconds = 200600;
+        sendController (127);
+        timerTickLater();
+        sendController (0);
+        expectDelayTimes (0.0f, std::sqrt (0.3f), std::sqrt (0.3f));
+        EXPECT_EQ (value ("drive"), drive);
+    }
+}
+
+// The host taps while the user holds a time knob: the tap sets both times, but the host hears no
+// second begin inside the held knob's gesture, which ends when the knob is let go.
+TEST_F (TapFromOutside, AHostTapDuringADragOfATimeKnobNestsNoGesture)
+{
+    const struct
+    {
+        const char* what;
+        juce::Point<int> knob;
+        const char* held;
+        bool linked;
+    } rows[] = {
+        { "left time knob", { 204, 100 }, "timeL", false },
+        { "right time knob", { 444, 100 }, "timeR", false },
+        { "right time knob, linked", { 444, 100 }, "timeL", true },
+    };
+
+    const auto count = [] (const HostGestureLog& log, const juce::String& event)
+    { return std::count (log.events.begin(), log.events.end(), event); };
+
+    juce::uint32 now = 300000;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const juce::String held (row.held);
+        setFromHost ("timeLink", row.linked ? 1.0f : 0.0f);
+        setDelayTimes (1.0f, 0.3f, 0.4f);
+        timerTickLater();
+
+        HostGestureLog host (*processor);
+        press (row.knob);
+        moveTo (row.knob.translated (0, -10));
+        ASSERT_NE (value (held), held == "timeR" ? 0.4f : 0.3f);
+
+        for (const auto at : { now, now + 500 })
+        {
+            fakeMilliseconds = at;
+            setFromHost ("tab", 1.0f);
+            timerTickLater();
+            setFromHost ("tab", 0.0f);
+        }
+        expectDelayTimes (0.0f, 0.5f, 0.5f);
+        EXPECT_EQ (count (host, "begin " + held), 1);
+        EXPECT_EQ (count (host, "end " + held), 0) << "the drag's gesture ended mid-drag";
+
+        moveTo (row.knob.translated (0, -20));
+        release (row.knob.translated (0, -20));
+        EXPECT_EQ (host.unbalanced ({ "tab", "timeLink" }), juce::String());
+        EXPECT_EQ (count (host, "end " + held), 1);
+        now += 10000;
+    }
 }

@@ -22,6 +22,11 @@ public:
     // joining the step before; adds nothing when nothing changed. Then starts afresh.
     void commit (juce::UndoManager& undoManager);
 
+    // As commit, except that the changes join the step this object added last while that is
+    // still the newest of the history: nothing was added, undone or redone since (the notches of
+    // one turn of the mouse wheel make one step).
+    void commitJoiningLast (juce::UndoManager& undoManager);
+
 private:
     struct Touched
     {
@@ -29,4 +34,8 @@ private:
         float before;
     };
     std::vector<Touched> touched;
+    // The number of the step this object added last (each step has its own), 0 for none.
+    juce::uint64 lastAdded = 0;
+
+    void add (juce::UndoManager& undoManager, bool joinLast);
 };
