@@ -1,5 +1,6 @@
 #include "editor/EditorFixture.h"
 #include "editor/HostGestureLog.h"
+#include "engine/documents/PresetDocument.h"
 
 #include <algorithm>
 #include <cstring>
@@ -51,6 +52,25 @@ protected:
             values.push_back (value (id));
         return values;
     }
+
+    // The name the preset bar shows once its timer has come round.
+    juce::String barTextOnceShown (const juce::String& expected)
+    {
+        auto& bar = *panel().toolbar->presetBar;
+        waitForMessageThread ([&] { return bar.displayedName == expected; });
+        return bar.displayedName;
+    }
+
+    // The preset element of the state the host would save with its project now.
+    std::unique_ptr<juce::XmlElement> savedState()
+    {
+        juce::MemoryBlock block;
+        processor->getStateInformation (block);
+        return PresetDocument::readStateBlock (block.getData(), (int) block.getSize());
+    }
+
+    PresetAccessUtility& saveDialog() { return *panel().toolbar->browser->presetAccess; }
+    juce::File presetFolder() { return juce::File (processor->getDefaultPresetDirectory()); }
 
     int stepsToUndo() const { return params.undoManager.getUndoDescriptions().size(); }
     int storedUnits() const { return params.undoManager.getNumberOfUnitsTakenUpByStoredCommands(); }
@@ -121,6 +141,153 @@ TEST_F (UndoHistory, AHostsStateRestoreIsNoStepAndJoinsNone)
     redo();
     EXPECT_EQ (value ("drive"), dragged);
     EXPECT_EQ (value ("volume"), 0.2f);
+}
+
+// A load replaced the program as well as the settings. Undo brings back the program before it
+// wherever the program shows: the bar, the host's saved state, the place the arrows step from
+// and the file the save dialog offers (otherwise Save and "Replace" would write settings that
+// are not the loaded preset over its file). Redo brings the loaded program back.
+TEST_F (UndoHistory, UndoAndRedoOfALoadBringBackTheProgramItReplacedWhereverItShows)
+{
+    struct Program
+    {
+        juce::String name;
+        juce::File file; // none: the save dialog offers the preset folder
+    };
+    const Program fresh { "Default", {} }, first { "Default", presetFolder().getChildFile ("Default.qelvesk") },
+        second { "Dense Chamber Slap", presetFolder().getChildFile ("QEL/Delay Space/Dense Chamber Slap.qelvesk") };
+
+    const auto freshValues = snapshot();
+    nextPreset();
+    letTimePass();
+    const auto firstValues = snapshot();
+    nextPreset();
+    ASSERT_EQ (barTextOnceShown (second.name), second.name);
+    ASSERT_EQ (processor->getProgramFullPath(), second.file.getFullPathName());
+    const auto secondValues = snapshot();
+    letTimePass();
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> action;
+        const Program& program;
+        const std::vector<float>* values;
+    } rows[] = {
+        { "undo the second load", [this] { undo(); }, first, &firstValues },
+        { "redo it", [this] { redo(); }, second, &secondValues },
+        { "undo it again", [this] { undo(); }, first, &firstValues },
+        { "undo the first load", [this] { undo(); }, fresh, &freshValues },
+        { "redo the first load", [this] { redo(); }, first, &firstValues },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        row.action();
+        EXPECT_EQ (snapshot(), *row.values);
+        EXPECT_EQ (barTextOnceShown (row.program.name), row.program.name);
+        EXPECT_EQ (savedState()->getStringAttribute ("presetName"), row.program.name);
+        EXPECT_EQ (processor->getProgramFullPath(), row.program.file.getFullPathName());
+        EXPECT_EQ (saveDialog().getSuggestedFile().getFullPathName(),
+                   (row.program.file == juce::File() ? presetFolder() : row.program.file.getParentDirectory())
+                       .getChildFile (row.program.name + ".qelvesk")
+                       .getFullPathName());
+        letTimePass();
+    }
+
+    // The arrows step from the program that is loaded now: the next one is the load undone.
+    nextPreset();
+    EXPECT_EQ (barTextOnceShown (second.name), second.name);
+    EXPECT_EQ (snapshot(), secondValues);
+}
+
+// A user's preset that binds controllers, one of them bound to something else before, and that
+// sets every parameter where it is: its load is a step, Undo takes its bindings away again (the
+// one it replaced comes back), and Redo makes them its own again, in the map the state saves and
+// for the controllers that the audio thread hears. Bindings made since by other means stay.
+TEST_F (UndoHistory, UndoAndRedoOfALoadTakeAwayAndBringBackTheControllerBindingsItMade)
+{
+    // First in the folder, so the next arrow loads it.
+    const auto file = presetFolder().getChildFile ("A Bound Wet.qelvesk");
+    ASSERT_TRUE (file.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
+<QEL-Vesk-X version="5" presetName="A Bound Wet">
+  <midimap>
+    <map param="volume" controllernumber="7"/>
+    <map param="filterCutoff" controllernumber="1"/>
+  </midimap>
+</QEL-Vesk-X>
+)"));
+
+    processor->setPlayConfigDetails (2, 2, 44100.0, 64);
+    processor->prepareToPlay (44100.0, 64);
+    processor->setNonRealtime (true);
+    {
+        const juce::ScopedLock lock (processor->midiMapLock);
+        processor->midiMap.set (1, "drive");
+    }
+    processor->publishMidiMap();
+
+    // Which of the three parameters a controller moves now (its value byte differs every time).
+    int valueByte = 10;
+    const auto movedBy = [&] (int controller) -> juce::String
+    {
+        const auto before = snapshot();
+        juce::AudioBuffer<float> audio (2, 64);
+        audio.clear();
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, controller, ++valueByte), 0);
+        processor->processBlock (audio, midi);
+        for (const auto* id : { "volume", "filterCutoff", "drive" })
+            if (value (id) == (float) valueByte / 127.0f)
+                return id;
+        return snapshot() == before ? "nothing" : "something else";
+    };
+    const auto savedBindings = [this]
+    {
+        std::map<int, juce::String> bindings;
+        const auto state = savedState();
+        for (auto* entry : state->getChildByName ("midimap")->getChildIterator())
+            bindings[entry->getIntAttribute ("controllernumber")] = entry->getStringAttribute ("param");
+        return bindings;
+    };
+    const std::map<int, juce::String> unloaded { { 1, "drive" } }, loaded { { 1, "filterCutoff" }, { 7, "volume" } };
+
+    const auto values = snapshot();
+    nextPreset();
+    ASSERT_EQ (processor->getProgramNameInternal(), "A Bound Wet");
+    ASSERT_EQ (snapshot(), values) << "the load changes no parameter";
+    ASSERT_EQ (savedBindings(), loaded);
+    letTimePass();
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> action;
+        const std::map<int, juce::String>& bindings;
+    } rows[] = {
+        { "undo the load", [this] { undo(); }, unloaded },
+        { "redo it", [this] { redo(); }, loaded },
+        { "undo it again", [this] { undo(); }, unloaded },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        row.action();
+        EXPECT_EQ (savedBindings(), row.bindings);
+        EXPECT_EQ (movedBy (7), juce::String (row.bindings.count (7) != 0 ? "volume" : "nothing"));
+        EXPECT_EQ (movedBy (1), row.bindings.at (1));
+        letTimePass();
+    }
+
+    // A controller learned after the load is no part of its step: Undo leaves it bound.
+    redo();
+    processor->midiLearnActive = true;
+    setFromHost ("drive", 0.25f); // the parameter that learning binds to
+    ASSERT_EQ (movedBy (20), "drive");
+    processor->midiLearnActive = false;
+    undo();
+    EXPECT_EQ (savedBindings(), (std::map<int, juce::String> { { 1, "drive" }, { 20, "drive" } }));
+    EXPECT_EQ (movedBy (20), "drive");
 }
 
 //==============================================================================

@@ -8,9 +8,11 @@
 #include "engine/documents/PresetFolderSearch.h"
 #include "engine/plugin/ParameterUndoStep.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace
 {
@@ -21,6 +23,23 @@ namespace
             || set == juce::AudioChannelSet::disabled();
     }
 
+    // Every controller's binding, by controller number; no value: not bound.
+    using Bindings = std::array<std::optional<juce::String>, MidiMapMirror::numControllers>;
+
+    std::optional<juce::String> bindingOf (const juce::HashMap<int, juce::String>& midiMap, int controller)
+    {
+        if (midiMap.contains (controller))
+            return midiMap[controller];
+        return std::nullopt;
+    }
+
+    Bindings bindingsOf (const juce::HashMap<int, juce::String>& midiMap)
+    {
+        Bindings bindings;
+        for (int controller = 0; controller < MidiMapMirror::numControllers; ++controller)
+            bindings[(size_t) controller] = bindingOf (midiMap, controller);
+        return bindings;
+    }
 }
 
 QelAudioProcessor::QelAudioProcessor()
@@ -321,18 +340,29 @@ bool QelAudioProcessor::savePreset (juce::String path)
 void QelAudioProcessor::loadPreset (const juce::File& file)
 {
     // A load is the user's action: one undo step of its own that brings back every setting it
-    // replaced. A project restored by the host (setStateInformation) is none.
+    // replaced, and the program and the controller bindings with them. A project restored by the
+    // host (setStateInformation) is none.
     ParameterUndoStep step;
     for (auto* parameter : layoutParameters)
         step.touch (*parameter);
+    const ProgramUndoAction::Program before { programName.get(), programFullPath.get() };
+    const ProgramUndoAction::Program after { file.getFileNameWithoutExtension(), file.getFullPathName() };
 
     auto element = PresetDocument::readFile (file);
-    setProgramFullPath (file.getFullPathName());
-    loadPresetXml (element.get());
-    step.commit (params->undoManager);
-    programName = file.getFileNameWithoutExtension();
+    setProgramFullPath (after.path);
+    std::vector<MidiBindingChange> bindings;
+    applyPresetXml (element.get(), &bindings);
+    programName = after.name;
     // The file's controller map and program name are the project's now.
     nonParameterStateChanged();
+
+    // The program's part joins the parameters' step, or is the step when no parameter changed
+    // (the same settings under another name).
+    auto& undoManager = params->undoManager;
+    undoManager.beginNewTransaction();
+    step.commit (undoManager);
+    if (ProgramUndoAction::changesAnything (before, after, bindings))
+        undoManager.perform (new ProgramUndoAction (*this, before, after, std::move (bindings)));
 }
 
 bool QelAudioProcessor::savePreset (const juce::File& file)
@@ -364,6 +394,11 @@ std::unique_ptr<juce::XmlElement> QelAudioProcessor::createPresetXml (const juce
 
 void QelAudioProcessor::loadPresetXml (juce::XmlElement* element)
 {
+    applyPresetXml (element, nullptr);
+}
+
+void QelAudioProcessor::applyPresetXml (juce::XmlElement* element, std::vector<MidiBindingChange>* bindingChanges)
+{
     if (! PresetDocument::isPresetElement (element))
         return;
 
@@ -373,9 +408,15 @@ void QelAudioProcessor::loadPresetXml (juce::XmlElement* element)
 
     const juce::ScopedLock lock (midiMapLock);
     auto changed = takeLearnedMidiBindingsLocked();
+    const auto before = bindingChanges != nullptr ? bindingsOf (midiMap) : Bindings {};
     changed = PresetDocument::mergeMidiMap (*element, midiMap) || changed;
     if (changed)
         publishMidiMapLocked();
+
+    if (bindingChanges != nullptr)
+        for (int controller = 0; controller < MidiMapMirror::numControllers; ++controller)
+            if (auto after = bindingOf (midiMap, controller); after != before[(size_t) controller])
+                bindingChanges->push_back ({ controller, before[(size_t) controller], std::move (after) });
 }
 
 //==============================================================================
@@ -387,6 +428,28 @@ void QelAudioProcessor::clearMidiMap()
         nonParameterStateChanged();
     midiMap.clear();
     publishMidiMapLocked();
+}
+
+void QelAudioProcessor::changeMidiBindings (const std::vector<MidiBindingChange>& changes, bool forwards)
+{
+    const juce::ScopedLock lock (midiMapLock);
+    auto changed = takeLearnedMidiBindingsLocked();
+    for (const auto& change : changes)
+    {
+        const auto& from = forwards ? change.before : change.after;
+        const auto& to = forwards ? change.after : change.before;
+        if (bindingOf (midiMap, change.controller) != from)
+            continue;
+
+        if (to.has_value())
+            midiMap.set (change.controller, *to);
+        else
+            midiMap.remove (change.controller);
+        nonParameterStateChanged();
+        changed = true;
+    }
+    if (changed)
+        publishMidiMapLocked();
 }
 
 void QelAudioProcessor::takeLearnedMidiBindings()

@@ -4,6 +4,7 @@
 #include "engine/plugin/LockedValue.h"
 #include "engine/plugin/MidiMapMirror.h"
 #include "engine/plugin/Params.h"
+#include "engine/plugin/ProgramUndoAction.h"
 #include "engine/plugin/QelInterfaces.h"
 #include "engine/plugin/QelMidiProcessorBase.h"
 #include "engine/documents/QelProperties.h"
@@ -99,6 +100,10 @@ public:
     //
     // Empties the map (the editor's CLEAR); bindings learned before the call are emptied too.
     void clearMidiMap();
+    // Changes each listed controller's binding from before to after (backwards: from after to
+    // before) where the map still holds the binding it changes from; a controller bound or
+    // cleared since by other means keeps what it has. Undo and Redo of a preset load.
+    void changeMidiBindings (const std::vector<MidiBindingChange>& changes, bool forwards);
     // Moves the bindings learned on the audio thread into `midiMap` (message thread, every 20 ms,
     // and before every change or listing of the map). Takes `midiMapLock`.
     void takeLearnedMidiBindings();
@@ -149,6 +154,9 @@ private:
     void loadStartupPreset();
     // The preset element under the given program name.
     std::unique_ptr<juce::XmlElement> createPresetXml (const juce::String& name);
+    // loadPresetXml that also hands back, when asked, the controller bindings the element added
+    // or replaced.
+    void applyPresetXml (juce::XmlElement* element, std::vector<MidiBindingChange>* bindingChanges);
     // Prepares the engine for a usable rate that differs from lastSampleRate; ignores others.
     void prepareForSampleRate (float rate);
     void updateTempoAndLfoPhase();
