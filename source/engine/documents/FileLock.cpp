@@ -45,19 +45,7 @@ FileLock::ScopedHold::ScopedHold (const FileLock& lock, int timeoutMilliseconds)
     if (::fstat (descriptor, &info) != 0 || ! S_ISREG (info.st_mode))
         return;
 
-    if (timeoutMilliseconds == waitForever)
-    {
-        int result = 0;
-        do
-            result = ::flock (descriptor, LOCK_EX);
-        while (result != 0 && errno == EINTR);
-
-        locked = result == 0;
-        return;
-    }
-
-    // A holder that never lets go must not hang the waiting thread for longer than it allows.
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMilliseconds);
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (juce::jmax (0, timeoutMilliseconds));
     for (;;)
     {
         if (::flock (descriptor, LOCK_EX | LOCK_NB) == 0)
@@ -68,7 +56,10 @@ FileLock::ScopedHold::ScopedHold (const FileLock& lock, int timeoutMilliseconds)
         if (errno != EWOULDBLOCK && errno != EINTR)
             return;
         if (juce::Time::getMillisecondCounter() > end)
+        {
+            heldElsewhere = true;
             return;
+        }
         juce::Thread::sleep (2);
     }
 }

@@ -26,21 +26,29 @@ public:
 
     explicit FileLock (juce::File lockFileToUse);
 
+    // How long a hold waits for another before it gives up. A holder that never lets go (a host
+    // stopped in a debugger, or hung) must not freeze the waiting host: these waits run on the
+    // thread that builds the processor or on the message thread.
+    static constexpr int longestWaitMilliseconds = 2000;
+
     class ScopedHold
     {
     public:
-        // Waits until no other hold of the same lock file exists, for ever or for at most
-        // `timeoutMilliseconds`, then holds it until destroyed.
-        explicit ScopedHold (const FileLock& lock, int timeoutMilliseconds = waitForever);
+        // Waits until no other hold of the same lock exists, for at most `timeoutMilliseconds`,
+        // then holds it until destroyed.
+        explicit ScopedHold (const FileLock& lock, int timeoutMilliseconds = longestWaitMilliseconds);
         ~ScopedHold();
 
         bool isLocked() const noexcept { return locked; }
 
-        static constexpr int waitForever = -1;
+        // Another hold kept the lock for the whole wait (not locked). Unlike a lock that cannot
+        // be used at all, this says that someone else is at work on the file now.
+        bool gaveUp() const noexcept { return heldElsewhere; }
 
     private:
         int descriptor = -1;
         bool locked = false;
+        bool heldElsewhere = false;
 
         JUCE_DECLARE_NON_COPYABLE (ScopedHold)
     };

@@ -28,6 +28,14 @@ namespace
                                   + " could not be read just now; it is left as it is, and " + whatStaysInMemory
                                   + " kept in memory only.");
     }
+
+    void logLockedElsewhere (const juce::File& file, const char* whatStaysInMemory)
+    {
+        juce::Logger::writeToLog ("QEL-Vesk-X: the settings file " + file.getFullPathName()
+                                  + " is locked by another program that did not let go within "
+                                  + juce::String (FileLock::longestWaitMilliseconds / 1000) + " s; it is left as it is, and "
+                                  + whatStaysInMemory + " kept in memory only.");
+    }
 }
 
 QelPropertiesBase::QelPropertiesBase (const juce::String& applicationNameToUse,
@@ -53,8 +61,10 @@ QelPropertiesBase::QelPropertiesBase (const juce::String& applicationNameToUse,
     {
         makeSettingsFolder();
         const FileLock::ScopedHold hold (*fileLock);
-        openSettings();
-        repairPresetsDirectorySetting();
+        if (hold.gaveUp())
+            logLockedElsewhere (options.getDefaultFile(), "settings are");
+        openSettings (! hold.gaveUp());
+        repairPresetsDirectorySetting (! hold.gaveUp());
     }
 
     presetsFolderEmpty = ! hasSubFolder (juce::File (getDefaultPresetDirectory()));
@@ -75,8 +85,10 @@ juce::PropertiesFile& QelPropertiesBase::settings()
 // The framework reads the file as soon as the user settings are opened, so an unreadable one is
 // moved aside first. Where it cannot be moved, or where the file could not be read just now, the
 // framework's copy is never written: the values live in memory only, starting from the defaults.
-// The caller holds the settings file lock.
-void QelPropertiesBase::openSettings()
+// The caller holds the settings file lock, or another program kept it (fileMayBeChanged false):
+// a whole file is still read then (every writer renames a whole file into place), but an
+// unreadable one stays where it is.
+void QelPropertiesBase::openSettings (bool fileMayBeChanged)
 {
     const auto file = options.getDefaultFile();
     switch (inspectSettingsFile (file))
@@ -90,7 +102,7 @@ void QelPropertiesBase::openSettings()
             logLeftAsItIs (file, "settings are");
             break;
         case SettingsFileState::unreadable:
-            if (keepUnreadableSettingsFile (file) != juce::File())
+            if (fileMayBeChanged && keepUnreadableSettingsFile (file) != juce::File())
             {
                 appProperties.getUserSettings();
                 return;
@@ -186,29 +198,33 @@ void QelPropertiesBase::writeValue (const juce::String& key, const juce::var& va
 {
     makeSettingsFolder();
     const FileLock::ScopedHold hold (*fileLock);
-    const auto fileMayBeWritten = refreshFromFile (true);
+    if (hold.gaveUp())
+        logLockedElsewhere (options.getDefaultFile(), "this change is");
+    const auto fileMayBeWritten = ! hold.gaveUp() && refreshFromFile (true);
     settings().setValue (key, value);
     saveNow (fileMayBeWritten);
 }
 
 // After the first start the file always carries the key, with a path or with a hint that tells the
-// user where to enter a folder of their own. The caller holds the settings file lock and has just
-// opened the settings, which moved an unreadable file aside.
-void QelPropertiesBase::repairPresetsDirectorySetting()
+// user where to enter a folder of their own. The caller holds the settings file lock (or another
+// program kept it: then nothing is written) and has just opened the settings, which moved an
+// unreadable file aside.
+void QelPropertiesBase::repairPresetsDirectorySetting (bool fileMayBeWritten)
 {
     const auto value = settings().getValue (presetsDirectoryKey, presetsDirectoryDefaultText);
     if (beginsLikeAnAbsolutePath (value))
         return;
 
     settings().setValue (presetsDirectoryKey, presetsDirectoryHintText);
-    saveNow (settingsInMemoryOnly == nullptr);
+    saveNow (fileMayBeWritten && settingsInMemoryOnly == nullptr);
 }
 
 void QelPropertiesBase::reloadFromFile()
 {
     makeSettingsFolder();
     const FileLock::ScopedHold hold (*fileLock);
-    refreshFromFile (false);
+    if (! hold.gaveUp())
+        refreshFromFile (false);
 }
 
 //==============================================================================
