@@ -23,6 +23,8 @@ public:
         renameWithoutReplacing
     };
 
+    static constexpr int numSteps = static_cast<int> (Step::renameWithoutReplacing) + 1;
+
     struct Plan
     {
         // The call that fails: the `occurrence`-th call (from 1) of `step`, with `error`.
@@ -33,9 +35,15 @@ public:
         // Instead of failing, that write hands over only half of its bytes and answers so.
         bool shortCount = false;
 
-        // Every call of this step fails with `alsoFailingError` (a file system without it, say).
-        Step alsoFailing = Step::none;
-        int alsoFailingError = EINVAL;
+        // Every call of a step whose entry here is not 0 fails with that error (a file system
+        // without it, say): set through without().
+        int missing[numSteps] {};
+
+        Plan& without (Step missingStep, int missingError)
+        {
+            missing[static_cast<int> (missingStep)] = missingError;
+            return *this;
+        }
 
         // Once the fault has happened, every later open and write fails with ENOSPC (a disk that
         // has just filled up).
@@ -80,7 +88,7 @@ private:
     struct State
     {
         Plan plan;
-        int counts[9] {};
+        int counts[numSteps] {};
         int numCalls = 0;
         bool faulted = false;
     };
@@ -104,9 +112,9 @@ private:
             errno = ENOSPC;
             return true;
         }
-        if (step == s.plan.alsoFailing)
+        if (const auto error = s.plan.missing[static_cast<int> (step)]; error != 0)
         {
-            errno = s.plan.alsoFailingError;
+            errno = error;
             return true;
         }
         if (step != s.plan.step || ++s.counts[static_cast<int> (step)] != s.plan.occurrence)

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace CheckedFileWriter
@@ -160,9 +161,38 @@ bool moveWithoutReplacing (const juce::File& source, const juce::File& target)
     if (errno == EEXIST)
         return false;
 
-    // No hard links here (FAT, exFAT, many network and FUSE file systems): a rename that refuses
-    // to replace, which they mostly offer. Where that is missing too, nothing is moved: a look
-    // followed by a plain rename could still replace a file made in between.
+    // No hard links here (FAT, exFAT, many network and FUSE file systems).
+    if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS)
+        return renameWithoutReplacing (source, target);
+
+    // The link failed for a reason of its own (no room, no permission): the rename that refuses to
+    // replace may still succeed, but nothing that could replace is tried.
     return calls.renameWithoutReplacing (from.toRawUTF8(), to.toRawUTF8()) == 0;
+}
+
+bool renameWithoutReplacing (const juce::File& source, const juce::File& target)
+{
+    const auto& calls = systemCalls();
+    const auto from = source.getFullPathName();
+    const auto to = target.getFullPathName();
+
+    if (calls.renameWithoutReplacing (from.toRawUTF8(), to.toRawUTF8()) == 0)
+        return true;
+
+    // The file system has no rename that refuses to replace (FUSE answers EINVAL for every server
+    // without it): look, then rename, as every writer did before that rename existed.
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+
+    struct stat info {};
+    if (::lstat (to.toRawUTF8(), &info) == 0)
+    {
+        errno = EEXIST;
+        return false;
+    }
+    if (errno != ENOENT)
+        return false;
+
+    return calls.rename (from.toRawUTF8(), to.toRawUTF8()) == 0;
 }
 } // namespace CheckedFileWriter

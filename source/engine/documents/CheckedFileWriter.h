@@ -51,9 +51,16 @@ namespace CheckedFileWriter
 
     // Gives the source the target's name and removes its own, only when no entry of the target's
     // name exists: a hard link cannot replace a name, and file systems without hard links get a
-    // rename that refuses to replace. Never copies. False, with both names as they were, when
-    // anything fails.
+    // rename that refuses to replace (renameWithoutReplacing). Never copies. False, with both
+    // names as they were, when anything fails.
     bool moveWithoutReplacing (const juce::File& source, const juce::File& target);
+
+    // Renames the source to the target's name only when no entry of that name exists (errno is
+    // EEXIST when one does). The rename itself refuses to replace wherever the file system offers
+    // that; where it does not (FUSE servers without it, some network file systems), the name is
+    // looked at first and then a plain rename follows, so an entry made by someone else between
+    // the look and the rename is replaced.
+    bool renameWithoutReplacing (const juce::File& source, const juce::File& target);
 
     // A name for the temporary beside the target: hidden, of the form the folder walks recognise
     // and skip ("." + stem + "_temp" + eight hexadecimal digits + extension), and short whatever

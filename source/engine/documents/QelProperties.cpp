@@ -267,18 +267,7 @@ juce::File QelPropertiesBase::keepUnreadableSettingsFile (const juce::File& file
     for (int attempt = 1; attempt <= 100; ++attempt)
     {
         const auto kept = file.getSiblingFile (attempt == 1 ? stem : stem + "-" + juce::String (attempt));
-        auto moved = ::renameat2 (AT_FDCWD, from.toRawUTF8(), AT_FDCWD, kept.getFullPathName().toRawUTF8(), RENAME_NOREPLACE) == 0;
-
-        // File systems without the no-replace rename: look first, then rename.
-        if (! moved && (errno == EINVAL || errno == ENOSYS))
-        {
-            struct stat info {};
-            if (::lstat (kept.getFullPathName().toRawUTF8(), &info) == 0)
-                continue;
-            moved = ::rename (from.toRawUTF8(), kept.getFullPathName().toRawUTF8()) == 0;
-        }
-
-        if (moved)
+        if (CheckedFileWriter::renameWithoutReplacing (file, kept))
         {
             juce::Logger::writeToLog ("QEL-Vesk-X: the settings file " + from + " could not be read; it was kept as "
                                       + kept.getFullPathName() + ", and the default settings apply.");
