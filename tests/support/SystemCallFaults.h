@@ -20,10 +20,11 @@ public:
         rename,
         link,
         unlink,
-        renameWithoutReplacing
+        renameWithoutReplacing,
+        mkdir
     };
 
-    static constexpr int numSteps = static_cast<int> (Step::renameWithoutReplacing) + 1;
+    static constexpr int numSteps = static_cast<int> (Step::mkdir) + 1;
 
     struct Plan
     {
@@ -57,8 +58,10 @@ public:
         int stopAtCall = -1;
         bool stopAfterTheCall = false;
 
-        // Runs just before every link (another instance making the same name meanwhile, say).
+        // Run just before every link and every mkdir (another instance making the same name
+        // meanwhile, say).
         void (*beforeLink) (const char* target) = nullptr;
+        void (*beforeMakeFolder) (const char* path) = nullptr;
     };
 
     static constexpr int stoppedExitCode = 77;
@@ -76,6 +79,7 @@ public:
         calls.link = &fakeLink;
         calls.unlink = &fakeUnlink;
         calls.renameWithoutReplacing = &fakeRenameWithoutReplacing;
+        calls.mkdir = &fakeMkdir;
     }
 
     ~SystemCallFaults() { CheckedFileWriter::systemCalls() = CheckedFileWriter::realSystemCalls(); }
@@ -193,6 +197,13 @@ private:
         return failsNow (Step::renameWithoutReplacing)
                    ? -1
                    : after (CheckedFileWriter::realSystemCalls().renameWithoutReplacing (from, to));
+    }
+
+    static int fakeMkdir (const char* path, mode_t mode)
+    {
+        if (state().plan.beforeMakeFolder != nullptr)
+            state().plan.beforeMakeFolder (path);
+        return failsNow (Step::mkdir) ? -1 : after (CheckedFileWriter::realSystemCalls().mkdir (path, mode));
     }
 
     JUCE_DECLARE_NON_COPYABLE (SystemCallFaults)

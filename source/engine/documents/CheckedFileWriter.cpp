@@ -81,6 +81,7 @@ SystemCalls realSystemCalls()
         [] (const char* from, const char* to) { return ::link (from, to); },
         [] (const char* path) { return ::unlink (path); },
         [] (const char* from, const char* to) { return ::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE); },
+        [] (const char* path, mode_t mode) { return ::mkdir (path, mode); },
     };
 }
 
@@ -194,5 +195,20 @@ bool renameWithoutReplacing (const juce::File& source, const juce::File& target)
         return false;
 
     return calls.rename (from.toRawUTF8(), to.toRawUTF8()) == 0;
+}
+
+bool makeFolder (const juce::File& folder)
+{
+    if (folder.isDirectory())
+        return true;
+
+    const auto parent = folder.getParentDirectory();
+    if (parent == folder || ! makeFolder (parent))
+        return false;
+
+    // Another instance installing into the same folder may make it between the look above and
+    // mkdir: once it is a folder, it is the one asked for.
+    return systemCalls().mkdir (folder.getFullPathName().toRawUTF8(), 0777) == 0
+           || (errno == EEXIST && folder.isDirectory());
 }
 } // namespace CheckedFileWriter

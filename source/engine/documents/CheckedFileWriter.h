@@ -19,8 +19,8 @@
 // (FileLock).
 namespace CheckedFileWriter
 {
-    // The system calls the writer makes. Tests replace them to make any one step fail or stop the
-    // process there; the program never changes them.
+    // The system calls the writer and makeFolder make. Tests replace them to make any one step
+    // fail or stop the process there; the program never changes them.
     struct SystemCalls
     {
         int (*open) (const char* path, int flags, mode_t mode);
@@ -31,6 +31,7 @@ namespace CheckedFileWriter
         int (*link) (const char* from, const char* to);
         int (*unlink) (const char* path);
         int (*renameWithoutReplacing) (const char* from, const char* to); // renameat2, RENAME_NOREPLACE
+        int (*mkdir) (const char* path, mode_t mode);
     };
 
     // The calls in use, process-wide.
@@ -61,6 +62,10 @@ namespace CheckedFileWriter
     // looked at first and then a plain rename follows, so an entry made by someone else between
     // the look and the rename is replaced.
     bool renameWithoutReplacing (const juce::File& source, const juce::File& target);
+
+    // Makes the folder and its missing parents. A folder that exists already, or that another
+    // process makes meanwhile, is no failure; anything else of that name is.
+    bool makeFolder (const juce::File& folder);
 
     // A name for the temporary beside the target: hidden, of the form the folder walks recognise
     // and skip ("." + stem + "_temp" + eight hexadecimal digits + extension), and short whatever

@@ -14,8 +14,10 @@
 //
 // The lock file is created when missing (its folder is not: that is the holder's to make), never
 // followed through a link (it must not make a file elsewhere) and must be a regular file. One that
-// this user may only read works as well, whoever made it. When it cannot be used the hold is not
-// locked, and the holder decides whether to go on without it.
+// this user may only read works as well, whoever made it. A folder can serve as its own lock
+// instead (onFolder): nothing is then created, and a link to a folder leads to the folder locked.
+// When the lock cannot be used the hold is not locked, and the holder decides whether to go on
+// without it.
 //
 // Not re-entrant: a thread that holds it must not take it again.
 class FileLock
@@ -23,6 +25,9 @@ class FileLock
 public:
     // A lock file for `file`: its path with ".lock" added.
     static juce::File besideFile (const juce::File& file);
+
+    // A lock on the folder itself, for work on its entries that leaves no file of its own behind.
+    static FileLock onFolder (const juce::File& folder);
 
     explicit FileLock (juce::File lockFileToUse);
 
@@ -56,5 +61,10 @@ public:
     const juce::File& getLockFile() const noexcept { return lockFile; }
 
 private:
+    FileLock (juce::File lockFileToUse, bool isFolderToUse);
+
+    int open() const;
+
     juce::File lockFile;
+    bool isFolder = false;
 };

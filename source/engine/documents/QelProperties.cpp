@@ -319,7 +319,7 @@ juce::String QelPropertiesBase::findPresetDirectory (const juce::File& libraryFo
 
     const auto inSettingsFolder = addPresetSubFolder (juce::File::addTrailingSeparator (settingsFolder.getFullPathName())
                                                       + appName + separator);
-    juce::File (inSettingsFolder).createDirectory(); // a failure shows later, when files are written
+    CheckedFileWriter::makeFolder (juce::File (inSettingsFolder)); // a failure shows later, when files are written
     return inSettingsFolder;
 }
 
@@ -448,13 +448,28 @@ void QelPropertiesBase::createFactoryPresets()
 
     const juce::File presetFolder (getDefaultPresetDirectory());
     const auto marker = getUnfinishedInstallMarker (presetFolder);
-    const auto resuming = isUnfinishedInstallMarker (marker);
-    if (! presetsFolderEmpty && ! resuming)
+    if (! presetsFolderEmpty && ! isUnfinishedInstallMarker (marker))
         return;
 
     const auto bankText = juce::String::createStringFromData (factoryBankData, factoryBankSize);
     const auto bank = juce::parseXML (bankText);
     if (bank == nullptr || ! bank->getTagName().equalsIgnoreCase ("programs"))
+        return;
+
+    // Installers into one folder take turns (a scanner and a host starting at the same moment),
+    // and the one that waited decides anew: the other may have completed the install meanwhile,
+    // after which the user's deletions and renames stand. Where the folder cannot be locked
+    // (no flock there) they run side by side, each writing only what it finds missing.
+    const auto folderLock = FileLock::onFolder (presetFolder);
+    const FileLock::ScopedHold hold (folderLock);
+    if (hold.gaveUp())
+    {
+        logUnfinishedInstall (presetFolder, "another instance is installing them; a later start completes what it leaves.");
+        return;
+    }
+
+    const auto resuming = isUnfinishedInstallMarker (marker);
+    if (! resuming && hasSubFolder (presetFolder))
         return;
 
     // Without the record, the first folder made would end every later attempt.
@@ -464,27 +479,30 @@ void QelPropertiesBase::createFactoryPresets()
         return;
     }
 
-    int missing = 0;
+    // A temporary beside a missing preset is one a killed installer left only while no other
+    // installer can be writing it, that is while this one holds the lock.
+    const auto mayRemoveTemporaries = resuming && hold.isLocked();
+
+    juce::Array<juce::File> targets;
     for (auto* preset : bank->getChildIterator())
     {
         const auto target = getFactoryPresetTarget (presetFolder, preset->getStringAttribute ("path", "Not Saved"));
         if (target == juce::File())
             continue;
+        targets.add (target);
 
-        const auto folderMade = target.getParentDirectory().createDirectory().wasOk();
-        const auto state = lookAt (target);
-        if (state == TargetState::taken)
+        if (! CheckedFileWriter::makeFolder (target.getParentDirectory()) || lookAt (target) != TargetState::free)
             continue;
-
-        if (folderMade && state == TargetState::free)
-        {
-            if (resuming)
-                removeLeftoverTemporaries (target);
-            if (PresetDocument::writeFile (target, PresetDocument::toFileText (*preset)))
-                continue;
-        }
-        ++missing;
+        if (mayRemoveTemporaries)
+            removeLeftoverTemporaries (target);
+        PresetDocument::writeFile (target, PresetDocument::toFileText (*preset));
     }
+
+    // Whoever wrote them (this start, an installer beside it, the user), the install is complete
+    // once every preset is there.
+    int missing = 0;
+    for (const auto& target : targets)
+        missing += lookAt (target) == TargetState::taken ? 0 : 1;
 
     if (missing == 0)
     {
@@ -494,7 +512,7 @@ void QelPropertiesBase::createFactoryPresets()
         return;
     }
 
-    // Another instance may have completed meanwhile and taken the record away.
+    // An installer that could not take the lock may have removed the record meanwhile.
     markInstallUnfinished (marker);
     logUnfinishedInstall (presetFolder, juce::String (missing) + " of them could not be written; the next start writes them.");
 }

@@ -46,7 +46,9 @@ public:
     // Unpacks the factory bank into the preset folder while that folder holds no sub-folder yet,
     // or while an earlier install is unfinished (getUnfinishedInstallMarker): then only the
     // presets still missing are written. Nothing that exists is ever replaced, so a preset the
-    // user removed after a complete install stays removed. Called once, at the end of construction.
+    // user removed after a complete install stays removed. Instances that start together take
+    // turns under a lock on the preset folder; one that waits longer than FileLock's longest wait
+    // leaves the install to the other. Called once, at the end of construction.
     virtual void createFactoryPresets();
 
     // Stores a value and writes the settings file at once if anything changed.
