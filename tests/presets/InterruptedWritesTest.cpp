@@ -422,7 +422,7 @@ TEST (InterruptedDuplicate, ACopyAppearsWholeAndNeverReplacesANameTakenMeanwhile
         { "without hard links", EPERM, true, false, true },
         { "with hard links, the name taken meanwhile", 0, true, true, false },
         { "without hard links, the name taken meanwhile", EPERM, true, true, false },
-        { "without hard links or a rename that refuses to replace", EPERM, false, false, false },
+        { "without hard links or a rename that refuses to replace", EPERM, false, false, true },
     };
 
     for (const auto& c : cases)
@@ -438,7 +438,7 @@ TEST (InterruptedDuplicate, ACopyAppearsWholeAndNeverReplacesANameTakenMeanwhile
             plan.error = c.linkError;
         }
         if (! c.noReplaceRename)
-            plan.alsoFailing = Step::renameWithoutReplacing;
+            plan.without (Step::renameWithoutReplacing, EINVAL);
         if (c.nameTakenMeanwhile)
             plan.beforeLink = [] (const char* path) { juce::File (juce::String::fromUTF8 (path)).replaceWithText ("theirs"); };
 
@@ -475,18 +475,17 @@ TEST (InterruptedRename, ARenameNeverReplacesNorCopiesAndLeavesBothNamesWhenItFa
         bool takenMeanwhile;
         bool renamed;
     };
-    const auto plan = [] (Step step, int error, Step alsoFailing = Step::none)
+    const auto plan = [] (Step step, int error, Step missing = Step::none)
     {
         SystemCallFaults::Plan p;
         p.step = step;
         p.error = error;
-        p.alsoFailing = alsoFailing;
-        return p;
+        return p.without (missing, EINVAL);
     };
     const Case cases[] {
         { "without hard links", plan (Step::link, EPERM), false, true },
         { "without hard links, the name taken meanwhile", plan (Step::link, EPERM), true, false },
-        { "without hard links or a rename that refuses to replace", plan (Step::link, EPERM, Step::renameWithoutReplacing), false, false },
+        { "without hard links or a rename that refuses to replace", plan (Step::link, EPERM, Step::renameWithoutReplacing), false, true },
         { "the old name cannot be removed", plan (Step::unlink, EIO), false, false },
     };
 
@@ -512,6 +511,100 @@ TEST (InterruptedRename, ARenameNeverReplacesNorCopiesAndLeavesBothNamesWhenItFa
         EXPECT_EQ (source.loadFileAsString(), c.renamed ? juce::String() : text) << c.description;
         EXPECT_EQ (target.loadFileAsString(), c.renamed ? text : c.takenMeanwhile ? juce::String ("theirs") : juce::String()) << c.description;
         EXPECT_EQ (target.exists(), c.renamed || c.takenMeanwhile) << c.description;
+    }
+}
+// A FUSE mount whose server has neither hard links nor the no-replace rename (the kernel answers
+// EINVAL for that rename then), and the like: the commands look first and rename, as they did
+// before the no-replace rename was used.
+TEST (WithoutHardLinksOrANoReplaceRename, DuplicateRenameAndDeleteWorkNeverReplaceWhatTheLookSeesAndReportRealFailures)
+{
+    struct Command
+    {
+        const char* description;
+        const char* target;
+        bool sourceStays;
+        std::function<PresetFileCommands::Result (const juce::File& source, const juce::File& root)> run;
+    };
+    const Command commands[] {
+        { "duplicate", "User/Echo_000.qelvesk", true,
+          [] (const juce::File& source, const juce::File& root) { return PresetFileCommands::duplicatePreset (source, root); } },
+        { "rename", "User/Dark Echo.qelvesk", false,
+          [] (const juce::File& source, const juce::File& root) { return PresetFileCommands::renamePreset (source, "Dark Echo", root); } },
+        { "delete", "User/Echo.qelvesk.deleted", false,
+          [] (const juce::File& source, const juce::File& root) { return PresetFileCommands::deletePreset (source, root); } },
+    };
+
+    const auto fileSystem = [] (int linkError, int noReplaceRenameError)
+    {
+        SystemCallFaults::Plan p;
+        return p.without (Step::link, linkError).without (Step::renameWithoutReplacing, noReplaceRenameError);
+    };
+    const auto fuse = [&fileSystem] { return fileSystem (EPERM, EINVAL); };
+    const auto fuseWhoseRenameFails = [&fuse] (int error)
+    {
+        auto p = fuse();
+        p.step = Step::rename;
+        p.error = error;
+        return p;
+    };
+    const auto fuseWithTheNameTakenBeforeTheLook = [&fuse]
+    {
+        auto p = fuse();
+        p.beforeLink = [] (const char* path) { juce::File (juce::String::fromUTF8 (path)).replaceWithText ("theirs"); };
+        return p;
+    };
+
+    struct Case
+    {
+        const char* description;
+        SystemCallFaults::Plan plan;
+        bool done;
+    };
+    const Case cases[] {
+        { "link EPERM, the no-replace rename EINVAL (FUSE)", fuse(), true },
+        { "link ENOSYS, the no-replace rename ENOSYS", fileSystem (ENOSYS, ENOSYS), true },
+        { "link EOPNOTSUPP, the no-replace rename EOPNOTSUPP", fileSystem (EOPNOTSUPP, EOPNOTSUPP), true },
+        { "FUSE, the name taken before the look", fuseWithTheNameTakenBeforeTheLook(), false },
+        { "FUSE, the rename refused (EACCES)", fuseWhoseRenameFails (EACCES), false },
+        { "FUSE, the rename finds the disk full (ENOSPC)", fuseWhoseRenameFails (ENOSPC), false },
+        { "link refused for want of permission (EACCES), the no-replace rename EINVAL", fileSystem (EACCES, EINVAL), false },
+        { "link refused for want of room (ENOSPC), the no-replace rename EINVAL", fileSystem (ENOSPC, EINVAL), false },
+    };
+
+    for (const auto& command : commands)
+    {
+        for (const auto& c : cases)
+        {
+            const auto what = juce::String (command.description) + ", " + c.description;
+            PresetFolder folder;
+            const auto source = folder.write ("User/Echo.qelvesk", { { "author", "me" } });
+            const auto target = folder.root.getChildFile (command.target);
+            const auto before = everyFileBelow (folder.root);
+
+            PresetFileCommands::Result result;
+            {
+                const SystemCallFaults faults (c.plan);
+                result = command.run (source, folder.root);
+            }
+
+            EXPECT_EQ (result.ok, c.done) << what;
+            EXPECT_EQ (result.message.isEmpty(), c.done) << what << ": " << result.message;
+
+            // Everything below the folder, hidden files included: exactly the expected files.
+            auto expected = before;
+            const auto targetPath = target.getRelativePathFrom (folder.root);
+            if (c.done)
+            {
+                expected[targetPath] = before.at ("User/Echo.qelvesk");
+                if (! command.sourceStays)
+                    expected.erase ("User/Echo.qelvesk");
+            }
+            else if (c.plan.beforeLink != nullptr)
+            {
+                expected[targetPath] = juce::MemoryBlock ("theirs", 6);
+            }
+            EXPECT_TRUE (everyFileBelow (folder.root) == expected) << what;
+        }
     }
 }
 } // namespace InterruptedWritesTest

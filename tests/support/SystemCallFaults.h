@@ -20,8 +20,11 @@ public:
         rename,
         link,
         unlink,
-        renameWithoutReplacing
+        renameWithoutReplacing,
+        mkdir
     };
+
+    static constexpr int numSteps = static_cast<int> (Step::mkdir) + 1;
 
     struct Plan
     {
@@ -33,9 +36,15 @@ public:
         // Instead of failing, that write hands over only half of its bytes and answers so.
         bool shortCount = false;
 
-        // Every call of this step fails with `alsoFailingError` (a file system without it, say).
-        Step alsoFailing = Step::none;
-        int alsoFailingError = EINVAL;
+        // Every call of a step whose entry here is not 0 fails with that error (a file system
+        // without it, say): set through without().
+        int missing[numSteps] {};
+
+        Plan& without (Step missingStep, int missingError)
+        {
+            missing[static_cast<int> (missingStep)] = missingError;
+            return *this;
+        }
 
         // Once the fault has happened, every later open and write fails with ENOSPC (a disk that
         // has just filled up).
@@ -49,8 +58,10 @@ public:
         int stopAtCall = -1;
         bool stopAfterTheCall = false;
 
-        // Runs just before every link (another instance making the same name meanwhile, say).
+        // Run just before every link and every mkdir (another instance making the same name
+        // meanwhile, say).
         void (*beforeLink) (const char* target) = nullptr;
+        void (*beforeMakeFolder) (const char* path) = nullptr;
     };
 
     static constexpr int stoppedExitCode = 77;
@@ -68,6 +79,7 @@ public:
         calls.link = &fakeLink;
         calls.unlink = &fakeUnlink;
         calls.renameWithoutReplacing = &fakeRenameWithoutReplacing;
+        calls.mkdir = &fakeMkdir;
     }
 
     ~SystemCallFaults() { CheckedFileWriter::systemCalls() = CheckedFileWriter::realSystemCalls(); }
@@ -80,7 +92,7 @@ private:
     struct State
     {
         Plan plan;
-        int counts[9] {};
+        int counts[numSteps] {};
         int numCalls = 0;
         bool faulted = false;
     };
@@ -104,9 +116,9 @@ private:
             errno = ENOSPC;
             return true;
         }
-        if (step == s.plan.alsoFailing)
+        if (const auto error = s.plan.missing[static_cast<int> (step)]; error != 0)
         {
-            errno = s.plan.alsoFailingError;
+            errno = error;
             return true;
         }
         if (step != s.plan.step || ++s.counts[static_cast<int> (step)] != s.plan.occurrence)
@@ -185,6 +197,13 @@ private:
         return failsNow (Step::renameWithoutReplacing)
                    ? -1
                    : after (CheckedFileWriter::realSystemCalls().renameWithoutReplacing (from, to));
+    }
+
+    static int fakeMkdir (const char* path, mode_t mode)
+    {
+        if (state().plan.beforeMakeFolder != nullptr)
+            state().plan.beforeMakeFolder (path);
+        return failsNow (Step::mkdir) ? -1 : after (CheckedFileWriter::realSystemCalls().mkdir (path, mode));
     }
 
     JUCE_DECLARE_NON_COPYABLE (SystemCallFaults)

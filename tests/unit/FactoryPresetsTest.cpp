@@ -2,8 +2,10 @@
 #include "engine/documents/PresetFolderSearch.h"
 #include "engine/documents/QelProperties.h"
 #include "presets/PresetFolderWalk.h"
+#include "presets/commands/PresetFileCommands.h"
 #include "support/FactoryBankText.h"
 #include "support/ParameterTable.h"
+#include "support/SystemCallFaults.h"
 #include "support/TempHome.h"
 #include "support/FileSizeLimitedChild.h"
 
@@ -17,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -544,6 +547,129 @@ TEST (FactoryInstallation, WhateverStandsWhereTheUnfinishedRecordGoesNeverHangsA
             EXPECT_TRUE (marker.isDirectory());
         }
     }
+}
+
+//==============================================================================
+namespace TogetherInstall
+{
+    // Starts `count` processes on the current HOME at the same moment, each building one settings
+    // object over the bank as a plug-in's first instance does; answers how many ended well.
+    int startTogether (const BankInstaller& installer, int count)
+    {
+        int release[2];
+        if (::pipe (release) != 0)
+            return 0;
+
+        std::vector<pid_t> children;
+        for (int i = 0; i < count; ++i)
+        {
+            const pid_t child = ::fork();
+            if (child == 0)
+            {
+                ::close (release[1]);
+                char byte;
+                while (::read (release[0], &byte, 1) < 0 && errno == EINTR) {}
+                installer.build();
+                ::_exit (0);
+            }
+            children.push_back (child);
+        }
+
+        ::close (release[0]);
+        ::close (release[1]); // every child's read ends at once
+
+        int ended = 0;
+        for (const auto child : children)
+        {
+            int status = 0;
+            while (::waitpid (child, &status, 0) < 0 && errno == EINTR) {}
+            ended += WIFEXITED (status) && WEXITSTATUS (status) == 0 ? 1 : 0;
+        }
+        return ended;
+    }
+}
+
+// A scanner and a host (or several) starting at the same moment on a fresh HOME: together they
+// leave a complete install, so that what the user deletes or renames afterwards stays so.
+TEST (FactoryInstallation, StartsAtTheSameMomentCompleteTheInstallAndLaterStartsBringNothingBack)
+{
+    constexpr int runs = 20;
+    constexpr int processes = 4;
+    const BankInstaller installer (factoryBankTextForTests());
+    const auto everyPreset = bankPaths();
+    const juce::String deleted ("QEL/Delay/Clean Quarter Note.qelvesk");
+    const juce::String renamed ("QEL/Lo-Fi/Crushed 8-Bit Echo.qelvesk");
+    ASSERT_TRUE (everyPreset.contains (deleted) && everyPreset.contains (renamed));
+
+    int unfinished = 0;
+    for (int run = 0; run < runs; ++run)
+    {
+        SCOPED_TRACE ("run " + std::to_string (run));
+        TempHome home;
+        const auto folder = presetFolderBelow (home);
+
+        ASSERT_EQ (TogetherInstall::startTogether (installer, processes), processes);
+        const auto markerLeft = QelPropertiesBase::getUnfinishedInstallMarker (folder).exists();
+        unfinished += markerLeft ? 1 : 0;
+        EXPECT_FALSE (markerLeft);
+        EXPECT_EQ (filesBelow (folder), everyPreset); // hidden files included: no temporary either
+
+        ASSERT_TRUE (PresetFileCommands::deletePreset (folder.getChildFile (deleted), folder).ok);
+        ASSERT_TRUE (PresetFileCommands::renamePreset (folder.getChildFile (renamed), "Mine Now", folder).ok);
+        ASSERT_EQ (TogetherInstall::startTogether (installer, processes), processes);
+
+        EXPECT_FALSE (folder.getChildFile (deleted).exists());
+        EXPECT_TRUE (folder.getChildFile (deleted + ".deleted").existsAsFile());
+        EXPECT_FALSE (folder.getChildFile (renamed).exists());
+        EXPECT_TRUE (folder.getChildFile ("QEL/Lo-Fi/Mine Now.qelvesk").existsAsFile());
+    }
+    EXPECT_EQ (unfinished, 0) << "runs that left the install marked unfinished";
+}
+
+// Deterministic halves of that race: another installer making a folder between this one's look
+// and its mkdir, and another installer still writing its temporaries beside presets yet missing.
+TEST (FactoryInstallation, AFolderAnotherInstanceMakesMeanwhileIsNoFailure)
+{
+    TempHome home;
+    const auto folder = presetFolderBelow (home);
+
+    SystemCallFaults::Plan plan;
+    plan.beforeMakeFolder = [] (const char* path) { CheckedFileWriter::realSystemCalls().mkdir (path, 0777); };
+    {
+        const SystemCallFaults otherInstaller (plan);
+        BankInstaller (factoryBankTextForTests()).build();
+    }
+
+    EXPECT_EQ (filesBelow (folder), bankPaths()); // the record of an unfinished install is gone
+}
+
+TEST (FactoryInstallation, TemporariesAreRemovedOnlyOnceNoOtherInstallerCanBeWritingThem)
+{
+    TempHome home;
+    const auto folder = presetFolderBelow (home);
+    const BankInstaller installer (factoryBankTextForTests());
+
+    // Another installer at work: the record is there, a first folder too, and a temporary beside
+    // a preset it is about to bring in.
+    const auto marker = QelPropertiesBase::getUnfinishedInstallMarker (folder);
+    const auto target = folder.getChildFile ("QEL/Delay/Clean Quarter Note.qelvesk");
+    ASSERT_TRUE (target.getParentDirectory().createDirectory());
+    ASSERT_TRUE (marker.create());
+    const auto temporary = CheckedFileWriter::temporaryFileFor (target);
+    ASSERT_TRUE (temporary.replaceWithText ("being written"));
+    {
+        const auto lock = FileLock::onFolder (folder);
+        const FileLock::ScopedHold otherInstaller (lock);
+        ASSERT_TRUE (otherInstaller.isLocked());
+
+        installer.build();
+        EXPECT_EQ (temporary.loadFileAsString(), "being written");
+        EXPECT_TRUE (marker.existsAsFile());
+    }
+
+    // That installer was killed: its temporary is left over, and the next start clears it away.
+    installer.build();
+    EXPECT_EQ (filesBelow (folder), bankPaths());
 }
 
 //==============================================================================

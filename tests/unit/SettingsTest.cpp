@@ -1,4 +1,5 @@
 #include "engine/documents/QelProperties.h"
+#include "engine/plugin/PluginProcessor.h"
 #include "support/RunUnprivileged.h"
 #include "support/TempHome.h"
 
@@ -9,7 +10,11 @@
 #include <functional>
 #include <limits>
 #include <thread>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -174,6 +179,99 @@ TEST (SettingsFileLock, TwoLocksOnOneFileInOneProcessExcludeEachOther)
     held.reset();
     other.join();
     EXPECT_TRUE (secondHolds.load());
+}
+
+namespace
+{
+    // Another program that holds a lock file (a host stopped in a debugger, or hung): a child
+    // process that takes the lock and keeps it until letGo, or for half a minute at most.
+    class LockHeldElsewhere
+    {
+    public:
+        explicit LockHeldElsewhere (const juce::File& lockFile)
+        {
+            const auto path = lockFile.getFullPathName().toStdString();
+            int ready[2];
+            if (::pipe (ready) != 0 || ::pipe (release) != 0)
+                return;
+
+            child = ::fork();
+            if (child == 0)
+            {
+                ::close (ready[0]);
+                ::close (release[1]);
+                const int descriptor = ::open (path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+                const char holds = descriptor >= 0 && ::flock (descriptor, LOCK_EX) == 0 ? 1 : 0;
+                [[maybe_unused]] const auto written = ::write (ready[1], &holds, 1);
+                pollfd released { release[0], POLLIN, 0 };
+                ::poll (&released, 1, 30000);
+                ::_exit (0);
+            }
+
+            ::close (ready[1]);
+            ::close (release[0]);
+            char holds = 0;
+            while (::read (ready[0], &holds, 1) < 0 && errno == EINTR) {}
+            ::close (ready[0]);
+            holding = child > 0 && holds == 1;
+        }
+
+        ~LockHeldElsewhere() { letGo(); }
+
+        void letGo()
+        {
+            if (child <= 0)
+                return;
+            ::close (release[1]);
+            int status = 0;
+            while (::waitpid (child, &status, 0) < 0 && errno == EINTR) {}
+            child = -1;
+        }
+
+        bool holding = false;
+
+    private:
+        pid_t child = -1;
+        int release[2] { -1, -1 };
+    };
+
+    juce::String fileTextOrAbsent (const juce::File& file)
+    {
+        return file.existsAsFile() ? file.loadFileAsString() : juce::String ("<absent>");
+    }
+}
+
+// The load must not wait as long as the other program holds the lock: the host's message thread
+// would freeze with it. The values of the file are still read, and nothing is written until the
+// lock is free again; what was changed meanwhile is written then.
+TEST (SettingsFileLock, HeldByAnotherProgramAProcessorStartsWithTheFilesValuesAndWritesNothingUntilItIsFree)
+{
+    for (const auto fileExists : { false, true })
+    {
+        SCOPED_TRACE (fileExists ? "a settings file from an earlier start" : "a first start");
+        TempHome home;
+        if (fileExists)
+            writeSettings (home, "Colors", "ff102030 ff405060");
+        ASSERT_TRUE (settingsFile (home).getParentDirectory().createDirectory());
+        const auto before = fileTextOrAbsent (settingsFile (home));
+
+        LockHeldElsewhere otherProgram (FileLock::besideFile (settingsFile (home)));
+        ASSERT_TRUE (otherProgram.holding);
+
+        QelAudioProcessor processor;
+        EXPECT_EQ (fileTextOrAbsent (settingsFile (home)), before);
+        EXPECT_EQ (processor.properties->getProperty ("Colors", "none"), fileExists ? "ff102030 ff405060" : "none");
+
+        processor.properties->setProperty ("BrowserScale", "0.9");
+        EXPECT_EQ (fileTextOrAbsent (settingsFile (home)), before);
+        EXPECT_EQ (processor.properties->getProperty ("BrowserScale", "99"), "0.9");
+
+        otherProgram.letGo();
+        processor.properties->setScale (1.5f);
+        EXPECT_EQ (readSettingFromDisk (home, "scale"), "1.5");
+        EXPECT_EQ (readSettingFromDisk (home, "BrowserScale"), "0.9");
+        EXPECT_EQ (readSettingFromDisk (home, "Colors"), fileExists ? "ff102030 ff405060" : "<absent>");
+    }
 }
 
 TEST (SettingsFile, KeyNamesAreMatchedIgnoringCase)

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace CheckedFileWriter
@@ -80,6 +81,7 @@ SystemCalls realSystemCalls()
         [] (const char* from, const char* to) { return ::link (from, to); },
         [] (const char* path) { return ::unlink (path); },
         [] (const char* from, const char* to) { return ::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE); },
+        [] (const char* path, mode_t mode) { return ::mkdir (path, mode); },
     };
 }
 
@@ -160,9 +162,53 @@ bool moveWithoutReplacing (const juce::File& source, const juce::File& target)
     if (errno == EEXIST)
         return false;
 
-    // No hard links here (FAT, exFAT, many network and FUSE file systems): a rename that refuses
-    // to replace, which they mostly offer. Where that is missing too, nothing is moved: a look
-    // followed by a plain rename could still replace a file made in between.
+    // No hard links here (FAT, exFAT, many network and FUSE file systems).
+    if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS)
+        return renameWithoutReplacing (source, target);
+
+    // The link failed for a reason of its own (no room, no permission): the rename that refuses to
+    // replace may still succeed, but nothing that could replace is tried.
     return calls.renameWithoutReplacing (from.toRawUTF8(), to.toRawUTF8()) == 0;
+}
+
+bool renameWithoutReplacing (const juce::File& source, const juce::File& target)
+{
+    const auto& calls = systemCalls();
+    const auto from = source.getFullPathName();
+    const auto to = target.getFullPathName();
+
+    if (calls.renameWithoutReplacing (from.toRawUTF8(), to.toRawUTF8()) == 0)
+        return true;
+
+    // The file system has no rename that refuses to replace (FUSE answers EINVAL for every server
+    // without it): look, then rename, as every writer did before that rename existed.
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+
+    struct stat info {};
+    if (::lstat (to.toRawUTF8(), &info) == 0)
+    {
+        errno = EEXIST;
+        return false;
+    }
+    if (errno != ENOENT)
+        return false;
+
+    return calls.rename (from.toRawUTF8(), to.toRawUTF8()) == 0;
+}
+
+bool makeFolder (const juce::File& folder)
+{
+    if (folder.isDirectory())
+        return true;
+
+    const auto parent = folder.getParentDirectory();
+    if (parent == folder || ! makeFolder (parent))
+        return false;
+
+    // Another instance installing into the same folder may make it between the look above and
+    // mkdir: once it is a folder, it is the one asked for.
+    return systemCalls().mkdir (folder.getFullPathName().toRawUTF8(), 0777) == 0
+           || (errno == EEXIST && folder.isDirectory());
 }
 } // namespace CheckedFileWriter

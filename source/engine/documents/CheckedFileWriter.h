@@ -19,8 +19,8 @@
 // (FileLock).
 namespace CheckedFileWriter
 {
-    // The system calls the writer makes. Tests replace them to make any one step fail or stop the
-    // process there; the program never changes them.
+    // The system calls the writer and makeFolder make. Tests replace them to make any one step
+    // fail or stop the process there; the program never changes them.
     struct SystemCalls
     {
         int (*open) (const char* path, int flags, mode_t mode);
@@ -31,6 +31,7 @@ namespace CheckedFileWriter
         int (*link) (const char* from, const char* to);
         int (*unlink) (const char* path);
         int (*renameWithoutReplacing) (const char* from, const char* to); // renameat2, RENAME_NOREPLACE
+        int (*mkdir) (const char* path, mode_t mode);
     };
 
     // The calls in use, process-wide.
@@ -51,9 +52,20 @@ namespace CheckedFileWriter
 
     // Gives the source the target's name and removes its own, only when no entry of the target's
     // name exists: a hard link cannot replace a name, and file systems without hard links get a
-    // rename that refuses to replace. Never copies. False, with both names as they were, when
-    // anything fails.
+    // rename that refuses to replace (renameWithoutReplacing). Never copies. False, with both
+    // names as they were, when anything fails.
     bool moveWithoutReplacing (const juce::File& source, const juce::File& target);
+
+    // Renames the source to the target's name only when no entry of that name exists (errno is
+    // EEXIST when one does). The rename itself refuses to replace wherever the file system offers
+    // that; where it does not (FUSE servers without it, some network file systems), the name is
+    // looked at first and then a plain rename follows, so an entry made by someone else between
+    // the look and the rename is replaced.
+    bool renameWithoutReplacing (const juce::File& source, const juce::File& target);
+
+    // Makes the folder and its missing parents. A folder that exists already, or that another
+    // process makes meanwhile, is no failure; anything else of that name is.
+    bool makeFolder (const juce::File& folder);
 
     // A name for the temporary beside the target: hidden, of the form the folder walks recognise
     // and skip ("." + stem + "_temp" + eight hexadecimal digits + extension), and short whatever

@@ -11,20 +11,38 @@ juce::File FileLock::besideFile (const juce::File& file)
     return juce::File (file.getFullPathName() + ".lock");
 }
 
+FileLock FileLock::onFolder (const juce::File& folder)
+{
+    return FileLock (folder, true);
+}
+
 FileLock::FileLock (juce::File lockFileToUse)
-    : lockFile (std::move (lockFileToUse))
+    : FileLock (std::move (lockFileToUse), false)
 {
 }
 
-FileLock::ScopedHold::ScopedHold (const FileLock& lock, int timeoutMilliseconds)
+FileLock::FileLock (juce::File lockFileToUse, bool isFolderToUse)
+    : lockFile (std::move (lockFileToUse)),
+      isFolder (isFolderToUse)
 {
-    const auto& file = lock.getLockFile();
-    if (file == juce::File())
-        return;
+}
+
+// A descriptor of the lock file (or folder), or -1.
+int FileLock::open() const
+{
+    const auto path = lockFile.getFullPathName();
+    int descriptor = -1;
+
+    if (isFolder)
+    {
+        do
+            descriptor = ::open (path.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        while (descriptor < 0 && errno == EINTR);
+        return descriptor;
+    }
 
     // No folder is made here: a lock in a folder that has gone (a preset folder removed, a drive
     // not mounted) must fail, not build the folder anew elsewhere.
-    const auto path = file.getFullPathName();
     do
         descriptor = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     while (descriptor < 0 && errno == EINTR);
@@ -37,27 +55,23 @@ FileLock::ScopedHold::ScopedHold (const FileLock& lock, int timeoutMilliseconds)
             descriptor = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         while (descriptor < 0 && errno == EINTR);
     }
+    return descriptor;
+}
 
+FileLock::ScopedHold::ScopedHold (const FileLock& lock, int timeoutMilliseconds)
+{
+    if (lock.getLockFile() == juce::File())
+        return;
+
+    descriptor = lock.open();
     if (descriptor < 0)
         return;
 
     struct stat info {};
-    if (::fstat (descriptor, &info) != 0 || ! S_ISREG (info.st_mode))
+    if (::fstat (descriptor, &info) != 0 || ! (lock.isFolder ? S_ISDIR (info.st_mode) : S_ISREG (info.st_mode)))
         return;
 
-    if (timeoutMilliseconds == waitForever)
-    {
-        int result = 0;
-        do
-            result = ::flock (descriptor, LOCK_EX);
-        while (result != 0 && errno == EINTR);
-
-        locked = result == 0;
-        return;
-    }
-
-    // A holder that never lets go must not hang the waiting thread for longer than it allows.
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMilliseconds);
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (juce::jmax (0, timeoutMilliseconds));
     for (;;)
     {
         if (::flock (descriptor, LOCK_EX | LOCK_NB) == 0)
@@ -68,7 +82,10 @@ FileLock::ScopedHold::ScopedHold (const FileLock& lock, int timeoutMilliseconds)
         if (errno != EWOULDBLOCK && errno != EINTR)
             return;
         if (juce::Time::getMillisecondCounter() > end)
+        {
+            heldElsewhere = true;
             return;
+        }
         juce::Thread::sleep (2);
     }
 }

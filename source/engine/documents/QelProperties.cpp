@@ -28,6 +28,14 @@ namespace
                                   + " could not be read just now; it is left as it is, and " + whatStaysInMemory
                                   + " kept in memory only.");
     }
+
+    void logLockedElsewhere (const juce::File& file, const char* whatStaysInMemory)
+    {
+        juce::Logger::writeToLog ("QEL-Vesk-X: the settings file " + file.getFullPathName()
+                                  + " is locked by another program that did not let go within "
+                                  + juce::String (FileLock::longestWaitMilliseconds / 1000) + " s; it is left as it is, and "
+                                  + whatStaysInMemory + " kept in memory only.");
+    }
 }
 
 QelPropertiesBase::QelPropertiesBase (const juce::String& applicationNameToUse,
@@ -53,8 +61,10 @@ QelPropertiesBase::QelPropertiesBase (const juce::String& applicationNameToUse,
     {
         makeSettingsFolder();
         const FileLock::ScopedHold hold (*fileLock);
-        openSettings();
-        repairPresetsDirectorySetting();
+        if (hold.gaveUp())
+            logLockedElsewhere (options.getDefaultFile(), "settings are");
+        openSettings (! hold.gaveUp());
+        repairPresetsDirectorySetting (! hold.gaveUp());
     }
 
     presetsFolderEmpty = ! hasSubFolder (juce::File (getDefaultPresetDirectory()));
@@ -75,8 +85,10 @@ juce::PropertiesFile& QelPropertiesBase::settings()
 // The framework reads the file as soon as the user settings are opened, so an unreadable one is
 // moved aside first. Where it cannot be moved, or where the file could not be read just now, the
 // framework's copy is never written: the values live in memory only, starting from the defaults.
-// The caller holds the settings file lock.
-void QelPropertiesBase::openSettings()
+// The caller holds the settings file lock, or another program kept it (fileMayBeChanged false):
+// a whole file is still read then (every writer renames a whole file into place), but an
+// unreadable one stays where it is.
+void QelPropertiesBase::openSettings (bool fileMayBeChanged)
 {
     const auto file = options.getDefaultFile();
     switch (inspectSettingsFile (file))
@@ -90,7 +102,7 @@ void QelPropertiesBase::openSettings()
             logLeftAsItIs (file, "settings are");
             break;
         case SettingsFileState::unreadable:
-            if (keepUnreadableSettingsFile (file) != juce::File())
+            if (fileMayBeChanged && keepUnreadableSettingsFile (file) != juce::File())
             {
                 appProperties.getUserSettings();
                 return;
@@ -186,29 +198,33 @@ void QelPropertiesBase::writeValue (const juce::String& key, const juce::var& va
 {
     makeSettingsFolder();
     const FileLock::ScopedHold hold (*fileLock);
-    const auto fileMayBeWritten = refreshFromFile (true);
+    if (hold.gaveUp())
+        logLockedElsewhere (options.getDefaultFile(), "this change is");
+    const auto fileMayBeWritten = ! hold.gaveUp() && refreshFromFile (true);
     settings().setValue (key, value);
     saveNow (fileMayBeWritten);
 }
 
 // After the first start the file always carries the key, with a path or with a hint that tells the
-// user where to enter a folder of their own. The caller holds the settings file lock and has just
-// opened the settings, which moved an unreadable file aside.
-void QelPropertiesBase::repairPresetsDirectorySetting()
+// user where to enter a folder of their own. The caller holds the settings file lock (or another
+// program kept it: then nothing is written) and has just opened the settings, which moved an
+// unreadable file aside.
+void QelPropertiesBase::repairPresetsDirectorySetting (bool fileMayBeWritten)
 {
     const auto value = settings().getValue (presetsDirectoryKey, presetsDirectoryDefaultText);
     if (beginsLikeAnAbsolutePath (value))
         return;
 
     settings().setValue (presetsDirectoryKey, presetsDirectoryHintText);
-    saveNow (settingsInMemoryOnly == nullptr);
+    saveNow (fileMayBeWritten && settingsInMemoryOnly == nullptr);
 }
 
 void QelPropertiesBase::reloadFromFile()
 {
     makeSettingsFolder();
     const FileLock::ScopedHold hold (*fileLock);
-    refreshFromFile (false);
+    if (! hold.gaveUp())
+        refreshFromFile (false);
 }
 
 //==============================================================================
@@ -251,18 +267,7 @@ juce::File QelPropertiesBase::keepUnreadableSettingsFile (const juce::File& file
     for (int attempt = 1; attempt <= 100; ++attempt)
     {
         const auto kept = file.getSiblingFile (attempt == 1 ? stem : stem + "-" + juce::String (attempt));
-        auto moved = ::renameat2 (AT_FDCWD, from.toRawUTF8(), AT_FDCWD, kept.getFullPathName().toRawUTF8(), RENAME_NOREPLACE) == 0;
-
-        // File systems without the no-replace rename: look first, then rename.
-        if (! moved && (errno == EINVAL || errno == ENOSYS))
-        {
-            struct stat info {};
-            if (::lstat (kept.getFullPathName().toRawUTF8(), &info) == 0)
-                continue;
-            moved = ::rename (from.toRawUTF8(), kept.getFullPathName().toRawUTF8()) == 0;
-        }
-
-        if (moved)
+        if (CheckedFileWriter::renameWithoutReplacing (file, kept))
         {
             juce::Logger::writeToLog ("QEL-Vesk-X: the settings file " + from + " could not be read; it was kept as "
                                       + kept.getFullPathName() + ", and the default settings apply.");
@@ -314,7 +319,7 @@ juce::String QelPropertiesBase::findPresetDirectory (const juce::File& libraryFo
 
     const auto inSettingsFolder = addPresetSubFolder (juce::File::addTrailingSeparator (settingsFolder.getFullPathName())
                                                       + appName + separator);
-    juce::File (inSettingsFolder).createDirectory(); // a failure shows later, when files are written
+    CheckedFileWriter::makeFolder (juce::File (inSettingsFolder)); // a failure shows later, when files are written
     return inSettingsFolder;
 }
 
@@ -443,13 +448,28 @@ void QelPropertiesBase::createFactoryPresets()
 
     const juce::File presetFolder (getDefaultPresetDirectory());
     const auto marker = getUnfinishedInstallMarker (presetFolder);
-    const auto resuming = isUnfinishedInstallMarker (marker);
-    if (! presetsFolderEmpty && ! resuming)
+    if (! presetsFolderEmpty && ! isUnfinishedInstallMarker (marker))
         return;
 
     const auto bankText = juce::String::createStringFromData (factoryBankData, factoryBankSize);
     const auto bank = juce::parseXML (bankText);
     if (bank == nullptr || ! bank->getTagName().equalsIgnoreCase ("programs"))
+        return;
+
+    // Installers into one folder take turns (a scanner and a host starting at the same moment),
+    // and the one that waited decides anew: the other may have completed the install meanwhile,
+    // after which the user's deletions and renames stand. Where the folder cannot be locked
+    // (no flock there) they run side by side, each writing only what it finds missing.
+    const auto folderLock = FileLock::onFolder (presetFolder);
+    const FileLock::ScopedHold hold (folderLock);
+    if (hold.gaveUp())
+    {
+        logUnfinishedInstall (presetFolder, "another instance is installing them; a later start completes what it leaves.");
+        return;
+    }
+
+    const auto resuming = isUnfinishedInstallMarker (marker);
+    if (! resuming && hasSubFolder (presetFolder))
         return;
 
     // Without the record, the first folder made would end every later attempt.
@@ -459,27 +479,30 @@ void QelPropertiesBase::createFactoryPresets()
         return;
     }
 
-    int missing = 0;
+    // A temporary beside a missing preset is one a killed installer left only while no other
+    // installer can be writing it, that is while this one holds the lock.
+    const auto mayRemoveTemporaries = resuming && hold.isLocked();
+
+    juce::Array<juce::File> targets;
     for (auto* preset : bank->getChildIterator())
     {
         const auto target = getFactoryPresetTarget (presetFolder, preset->getStringAttribute ("path", "Not Saved"));
         if (target == juce::File())
             continue;
+        targets.add (target);
 
-        const auto folderMade = target.getParentDirectory().createDirectory().wasOk();
-        const auto state = lookAt (target);
-        if (state == TargetState::taken)
+        if (! CheckedFileWriter::makeFolder (target.getParentDirectory()) || lookAt (target) != TargetState::free)
             continue;
-
-        if (folderMade && state == TargetState::free)
-        {
-            if (resuming)
-                removeLeftoverTemporaries (target);
-            if (PresetDocument::writeFile (target, PresetDocument::toFileText (*preset)))
-                continue;
-        }
-        ++missing;
+        if (mayRemoveTemporaries)
+            removeLeftoverTemporaries (target);
+        PresetDocument::writeFile (target, PresetDocument::toFileText (*preset));
     }
+
+    // Whoever wrote them (this start, an installer beside it, the user), the install is complete
+    // once every preset is there.
+    int missing = 0;
+    for (const auto& target : targets)
+        missing += lookAt (target) == TargetState::taken ? 0 : 1;
 
     if (missing == 0)
     {
@@ -489,7 +512,7 @@ void QelPropertiesBase::createFactoryPresets()
         return;
     }
 
-    // Another instance may have completed meanwhile and taken the record away.
+    // An installer that could not take the lock may have removed the record meanwhile.
     markInstallUnfinished (marker);
     logUnfinishedInstall (presetFolder, juce::String (missing) + " of them could not be written; the next start writes them.");
 }

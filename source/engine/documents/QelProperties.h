@@ -13,7 +13,9 @@
 // file, changes the value and writes the whole file at once, all under the settings file lock
 // (FileLock, which also keeps the other deliverables in the same process out), so
 // changes made by other instances meanwhile survive. The file is written whole or not at all
-// (CheckedFileWriter): a write that fails leaves the old file as it was.
+// (CheckedFileWriter): a write that fails leaves the old file as it was. A lock that another
+// program keeps beyond FileLock's longest wait is given up on: the change then stays in memory
+// and nothing is written, so a hung or paused host never freezes this one.
 //
 // The file is outside input (users edit it by hand, crashes truncate it), so the framework's
 // reader only ever sees one that passed the document reader's guards (inspectSettingsFile), and a
@@ -44,7 +46,9 @@ public:
     // Unpacks the factory bank into the preset folder while that folder holds no sub-folder yet,
     // or while an earlier install is unfinished (getUnfinishedInstallMarker): then only the
     // presets still missing are written. Nothing that exists is ever replaced, so a preset the
-    // user removed after a complete install stays removed. Called once, at the end of construction.
+    // user removed after a complete install stays removed. Instances that start together take
+    // turns under a lock on the preset folder; one that waits longer than FileLock's longest wait
+    // leaves the install to the other. Called once, at the end of construction.
     virtual void createFactoryPresets();
 
     // Stores a value and writes the settings file at once if anything changed.
@@ -125,12 +129,12 @@ public:
 
 private:
     juce::PropertiesFile& settings();
-    void openSettings();
+    void openSettings (bool fileMayBeChanged);
     bool refreshFromFile (bool clearTheWayForWriting);
     void saveNow (bool fileMayBeWritten);
     static bool writeSettingsFile (juce::PropertiesFile& file);
     void writeValue (const juce::String& key, const juce::var& value);
-    void repairPresetsDirectorySetting();
+    void repairPresetsDirectorySetting (bool fileMayBeWritten);
     static bool hasSubFolder (const juce::File& folder);
 
     // The settings folder, made with its parents when missing, as the framework's save would
@@ -145,7 +149,8 @@ private:
 
     // Beside the settings file; every read and write of the file holds it. Where the lock file
     // cannot be used (a read-only settings folder) the file is read and written unguarded rather
-    // than not at all.
+    // than not at all. Where another program keeps it beyond the lock's longest wait (a host
+    // stopped in a debugger), nothing is written and no reread replaces the values in memory.
     std::unique_ptr<FileLock> fileLock;
 
     JUCE_DECLARE_NON_COPYABLE (QelPropertiesBase)

@@ -118,7 +118,7 @@ std::optional<juce::StringArray> update (const juce::File& file,
                                          const juce::StringArray& syncedKeys)
 {
     const FileLock lock (lockFileFor (file));
-    const FileLock::ScopedHold hold (lock, lockTimeoutMilliseconds);
+    const FileLock::ScopedHold hold (lock);
     if (! hold.isLocked())
         return std::nullopt;
 

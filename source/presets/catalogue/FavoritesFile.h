@@ -57,7 +57,4 @@ namespace FavoritesFile
 
     // The largest file read; ours is a few kilobytes even with thousands of favourites.
     constexpr juce::int64 maximumBytes = 4 << 20;
-
-    // How long a writer waits for another instance to finish its update before it gives up.
-    constexpr int lockTimeoutMilliseconds = 2000;
 }
