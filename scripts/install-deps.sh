@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages (bookworm, as root or with sudo) that the plug-ins' build needs;
 # with --tests also those of the test command: GoogleTest and Google Benchmark, clang-14 with its
-# sanitizer runtimes (fuzz targets), valgrind, xvfb for the tests that open windows, libXtst for
-# the raw VST3 host's clicks, fontTools for scripts/check_lcd_font.py, and lilv-utils with
-# calf-plugins, the peer of scripts/bench.sh.
+# sanitizer runtimes (fuzz targets), valgrind, xvfb for the tests that open windows, fontTools for
+# scripts/check_lcd_font.py, and lilv-utils with calf-plugins, the peer of scripts/bench.sh.
 #
 #   scripts/install-deps.sh           what scripts/install.sh needs
 #   scripts/install-deps.sh --tests   what scripts/test.sh needs (the above included)
@@ -25,7 +24,7 @@ case "${1:-}" in
         packages+=(
             libgtest-dev libbenchmark-dev
             clang-14 libclang-rt-14-dev
-            xvfb xauth valgrind libxtst-dev
+            xvfb xauth valgrind
             python3-fonttools
             lilv-utils calf-plugins) ;;
     *)

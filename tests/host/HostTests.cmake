@@ -90,15 +90,11 @@ set (QEL_VST3_SDK_SOURCES
     "${QEL_VST3_SDK_DIR}/pluginterfaces/base/coreiids.cpp"
     "${QEL_VST3_SDK_DIR}/public.sdk/source/vst/vstinitiids.cpp")
 set_source_files_properties (${QEL_VST3_SDK_SOURCES} PROPERTIES COMPILE_OPTIONS "-w")
-# It counts the heap calls of its audio thread and clicks an editor through the X server's test
-# extension.
-if (NOT X11_Xtst_FOUND)
-    message (FATAL_ERROR "The raw VST3 host tests need libXtst (Debian: libxtst-dev).")
-endif()
+# It counts the heap calls of its audio thread and clicks into editors it opens in X11 windows.
 add_executable (qel_vst3_raw_host_tests
     "${QEL_HOST_TEST_DIR}/Vst3RawHost.cpp"
     "${QEL_HOST_TEST_DIR}/Vst3RawHostTest.cpp"
-    "${QEL_HOST_TEST_DIR}/X11Pointer.cpp"
+    "${QEL_HOST_TEST_DIR}/X11PluginWindow.cpp"
     "${CMAKE_SOURCE_DIR}/tests/support/X11ParentWindow.cpp"
     "${CMAKE_SOURCE_DIR}/tests/support/AllocationCounter.cpp"
     ${QEL_VST3_SDK_SOURCES})
@@ -107,7 +103,7 @@ target_include_directories (qel_vst3_raw_host_tests SYSTEM PRIVATE "${QEL_VST3_S
 target_compile_definitions (qel_vst3_raw_host_tests PRIVATE
     "QEL_VST3_BUNDLE=\"$<TARGET_GENEX_EVAL:QelVeskX_VST3,$<TARGET_PROPERTY:QelVeskX_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>\"")
 target_compile_options (qel_vst3_raw_host_tests PRIVATE -Wall -Wextra)
-target_link_libraries (qel_vst3_raw_host_tests PRIVATE GTest::gtest GTest::gtest_main X11::X11 X11::Xtst ${CMAKE_DL_LIBS})
+target_link_libraries (qel_vst3_raw_host_tests PRIVATE GTest::gtest GTest::gtest_main X11::X11 ${CMAKE_DL_LIBS})
 add_dependencies (qel_vst3_raw_host_tests QelVeskX_VST3)
 gtest_discover_tests (qel_vst3_raw_host_tests NO_PRETTY_VALUES DISCOVERY_TIMEOUT 120
                       PROPERTIES TIMEOUT 300 ENVIRONMENT_MODIFICATION "${QEL_TEST_ENVIRONMENT_MODIFICATION}")

@@ -1,6 +1,6 @@
 #include "ScratchHome.h"
 #include "Vst3RawHost.h"
-#include "X11Pointer.h"
+#include "X11PluginWindow.h"
 #include "support/AllocationCounter.h"
 #include "support/X11ParentWindow.h"
 

@@ -1,7 +1,6 @@
-#include "X11Pointer.h"
+#include "X11PluginWindow.h"
 
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 
 namespace
 {
@@ -39,19 +38,32 @@ bool clickInPluginWindow (unsigned long parent, int x, int y)
     if (display == nullptr)
         return false;
 
-    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
     int rootX = 0, rootY = 0;
     Window unused = 0;
     const auto child = firstChild (display, parent);
-    const auto clicked = child != 0 && XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor)
-                         && XTranslateCoordinates (display, child, DefaultRootWindow (display), x, y, &rootX, &rootY, &unused);
-    if (clicked)
+    const auto root = DefaultRootWindow (display);
+    const auto clicked = child != 0 && XTranslateCoordinates (display, child, root, x, y, &rootX, &rootY, &unused);
+
+    const auto send = [&] (int type, unsigned int state, long mask)
     {
-        XTestFakeMotionEvent (display, DefaultScreen (display), rootX, rootY, CurrentTime);
-        XTestFakeButtonEvent (display, Button1, True, CurrentTime);
-        XTestFakeButtonEvent (display, Button1, False, CurrentTime);
-        XSync (display, False);
-    }
+        XEvent event {};
+        event.xbutton.type = type;
+        event.xbutton.display = display;
+        event.xbutton.window = child;
+        event.xbutton.root = root;
+        event.xbutton.time = CurrentTime;
+        event.xbutton.x = x;
+        event.xbutton.y = y;
+        event.xbutton.x_root = rootX;
+        event.xbutton.y_root = rootY;
+        event.xbutton.state = state;
+        event.xbutton.button = Button1;
+        event.xbutton.same_screen = True;
+        return XSendEvent (display, child, True, mask, &event) != 0;
+    };
+
+    const auto sent = clicked && send (ButtonPress, 0, ButtonPressMask) && send (ButtonRelease, Button1Mask, ButtonReleaseMask);
+    XSync (display, False);
     XCloseDisplay (display);
-    return clicked;
+    return sent;
 }
