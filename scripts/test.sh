@@ -9,4 +9,6 @@ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_BUILD_SANITIZ
     -DQEL_WARNINGS_AS_ERRORS=ON
 cmake --build build-test -j"$(nproc)"
 cd build-test
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$(nproc)" --timeout 900
+# One X server for every test; -noreset keeps it from starting afresh (and refusing connections
+# meanwhile) whenever the last test with a window lets go of it while others are about to connect.
+xvfb-run -a -s "-noreset -screen 0 1280x1024x24" ctest --output-on-failure -j"$(nproc)" --timeout 900
